@@ -1,0 +1,85 @@
+// The operating system's files, libraries and child processes. Paths have backslashes and no case on every target.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr size_t MAX_LISTED_FILES = 20479;
+
+struct streamCloser_t {
+    void operator()(FILE* stream) const { std::fclose(stream); }
+};
+using stream_t = std::unique_ptr<FILE, streamCloser_t>;
+
+// As fopen, for files only. Refuses an empty path and one that ends in '.' or ' ', which Windows would drop.
+stream_t Sys_OpenFile(const std::string& path, const char* mode);
+
+struct fileStatus_t {
+    uint32_t size = 0;
+    int64_t modified = 0;
+    int64_t created = 0;
+
+    bool operator==(const fileStatus_t&) const = default;
+};
+
+std::optional<fileStatus_t> Sys_StatFile(const std::string& path);
+
+// Each tells whether it succeeded. Renaming does not replace an existing file.
+bool Sys_MakeDirectory(const std::string& path);
+bool Sys_RemoveFile(const std::string& path);
+bool Sys_RenameFile(const std::string& from, const std::string& to);
+bool Sys_ClearReadOnlyAttribute(const std::string& path);
+
+struct directoryEntry_t {
+    std::string name;
+    bool isDirectory = false;
+};
+
+// All that a directory holds, "." and ".." included, in no order.
+std::vector<directoryEntry_t> Sys_ReadDirectory(const std::string& directory);
+
+// The files with the extension (see Com_ExtensionMatch), or the directories when asked for or when it is "/". With an
+// extension the names ascend, without one they descend.
+std::vector<std::string> Sys_ListDirectory(const std::string& directory, std::string_view extension,
+                                           bool wantDirectories);
+
+// Every path below the directory that passes the filter (see Com_FilterPathMatch), in no order.
+std::vector<std::string> Sys_ListDirectoryRecursive(const std::string& directory, std::string_view filter);
+
+// Lets the run-time library keep 2,048 streams open.
+void Sys_RaiseStreamLimit();
+
+// Where the executable is; also the default base path and home path.
+const std::string& Sys_ExecutableDirectory();
+
+// What follows a module's name in the name of its native library.
+const char* Sys_NativeModuleSuffix();
+
+// Null when it cannot be loaded. A name that the file system would let a stranger write is fatal.
+void* Sys_LoadLibrary(const std::string& path);
+
+// Null, counted as a failure, for no library or no such symbol.
+void* Sys_GetLibrarySymbol(void* library, const char* name);
+
+// The failed look-ups since the last call.
+int Sys_TakeSymbolErrorCount();
+
+// Null is ignored.
+void Sys_FreeLibrary(void* library);
+
+struct childProcess_t {
+    stream_t input;
+    intptr_t id = 0;
+};
+
+// Starts the program arguments[0], found along PATH, without a shell. Its error output goes to the file `logPath`.
+std::optional<childProcess_t> Sys_StartProcess(std::span<const std::string> arguments, const std::string& logPath);
+
+// Closes its input and waits for it to end.
+void Sys_FinishProcess(childProcess_t process);

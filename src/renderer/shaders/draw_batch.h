@@ -1,0 +1,16 @@
+// A batch from its beginning to the draws that its shader makes of it.
+#pragma once
+
+#include "renderer/shaders/shader.h"
+
+// Starts an empty batch, with the shader's remap target when it has one.
+void RB_BeginSurface(shaderRecord_t* shader, int fog);
+
+// Draws the batch and empties it. One beyond the limits is a drop error.
+void RB_EndSurface();
+
+// Draws the batch's stages, lights and fog. The sky calls it for its clouds.
+void RB_IterateStages();
+
+// Binds the layer's image of the moment to the current texture unit.
+void RB_BindLayerImage(const texLayer_t& layer);

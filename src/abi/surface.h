@@ -1,0 +1,48 @@
+// What fills a volume of the world, and how its surfaces behave. Maps store these bits and modules test them.
+#pragma once
+
+#include <stdint.h>
+
+enum contents_t : int32_t {
+    CONTENTS_SOLID = 0x1,
+    CONTENTS_LAVA = 0x8,
+    CONTENTS_SLIME = 0x10,
+    CONTENTS_WATER = 0x20,
+    CONTENTS_FOG = 0x40,
+    CONTENTS_AREAPORTAL = 0x8000,
+    CONTENTS_PLAYERCLIP = 0x10000,
+    CONTENTS_MONSTERCLIP = 0x20000,
+    CONTENTS_CLUSTERPORTAL = 0x100000,
+    CONTENTS_DONOTENTER = 0x200000,
+    CONTENTS_ORIGIN = 0x1000000,
+    CONTENTS_BODY = 0x2000000,  // the box or capsule of an entity
+    CONTENTS_DETAIL = 0x8000000,
+    CONTENTS_STRUCTURAL = 0x10000000,
+    CONTENTS_TRANSLUCENT = 0x20000000,
+    CONTENTS_NODROP = INT32_MIN,
+};
+
+constexpr int32_t MASK_ALL = -1;
+constexpr int32_t MASK_LIQUID = CONTENTS_WATER | CONTENTS_SLIME | CONTENTS_LAVA;
+constexpr int32_t MASK_BLOCKS_PLAYER = CONTENTS_SOLID | CONTENTS_PLAYERCLIP | CONTENTS_BODY;
+
+enum surfaceFlag_t : int32_t {
+    SURF_NODAMAGE = 0x1,
+    SURF_SLICK = 0x2,
+    SURF_SKY = 0x4,
+    SURF_LADDER = 0x8,
+    SURF_NOIMPACT = 0x10,
+    SURF_NOMARKS = 0x20,
+    SURF_FLESH = 0x40,
+    SURF_NODRAW = 0x80,
+    SURF_HINT = 0x100,
+    SURF_NOLIGHTMAP = 0x400,
+    SURF_POINTLIGHT = 0x800,
+    SURF_METALSTEPS = 0x1000,
+    SURF_NOSTEPS = 0x2000,
+    SURF_NONSOLID = 0x4000,
+    SURF_LIGHTFILTER = 0x8000,
+    SURF_ALPHASHADOW = 0x10000,
+    SURF_NODLIGHT = 0x20000,
+    SURF_DUST = 0x40000,
+};

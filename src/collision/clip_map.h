@@ -1,0 +1,86 @@
+// The loaded map's records, for the collision model itself and for tools that show its brushes. They lie on the hunk.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "collision/collision.h"
+
+struct cvar_t;
+struct patchCollision_t;
+
+// A side carries a copy of its plane, so that a sweep reads a brush from consecutive memory.
+struct clipBrushSide_t {
+    plane_t plane;
+    int32_t surfaceFlags;
+};
+
+struct clipBrush_t {
+    bounds_t bounds;  // inside out for a brush of fewer than six sides, which nothing touches
+    int32_t contents;
+    uint32_t checkCount;
+    std::span<const clipBrushSide_t> sides;
+};
+
+struct clipPatch_t {
+    uint32_t checkCount;
+    int32_t surfaceFlags;
+    int32_t contents;
+    const patchCollision_t* facets;
+};
+
+struct clipNode_t {
+    plane_t plane;
+    int32_t children[2];  // as in mapNode_t
+};
+
+struct clipLeaf_t {
+    int32_t cluster;
+    int32_t area;
+    std::span<clipBrush_t* const> brushes;
+    std::span<clipPatch_t* const> patches;
+};
+
+struct clipModel_t {
+    bounds_t bounds;
+    clipLeaf_t leaf;  // empty for the world, which has the tree
+};
+
+struct clipArea_t {
+    int floodNumber;  // shared by the areas that open portals connect
+};
+
+struct clipMap_t {
+    char name[MAP_NAME_SIZE] = "";  // set by the server's load only
+    int32_t checksum = 0;
+
+    std::span<clipNode_t> nodes;
+    std::span<clipLeaf_t> leafs;
+    std::span<clipModel_t> subModels;
+    std::span<clipBrush_t> brushes;
+    const char* entityString = "";
+
+    int numClusters = 0;
+    size_t clusterBytes = 0;
+    std::span<uint8_t> visibility;  // a row for each cluster, or one for them all
+
+    std::span<clipArea_t> areas;
+    std::span<int32_t> areaPortals;  // the references on the portal between each two areas
+
+    uint32_t checkCount = 0;  // stamps the brushes and patches that the running query has tested
+
+    const cvar_t* noAreas = nullptr;
+    const cvar_t* noCurves = nullptr;
+    const cvar_t* playerCurveClip = nullptr;
+};
+
+extern clipMap_t cm;
+extern collisionCounts_t cm_counts;
+
+const clipModel_t& CM_ClipHandleToModel(clipHandle_t handle);
+
+// Stores the brushes that overlap the box, as far as they fit, and returns their number. Touching is not overlapping.
+int CM_BoxBrushList(const bounds_t& box, std::span<const clipBrush_t*> brushes);
+
+// Numbers the groups of connected areas from 1, in the order of their lowest areas.
+void CM_FloodAllAreas();

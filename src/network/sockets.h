@@ -5,18 +5,10 @@
 #include <span>
 
 #include "network/address.h"
-#include "network/message.h"
+#include "network/hooks.h"
 
 // The bits of net_enabled.
 enum netEnabled_t : int { NET_USE_IP = 1, NET_USE_IP6 = 2, NET_PREFER_IP6 = 4, NET_NO_MULTICAST6 = 8 };
-
-// Where received packets go: to the server while one runs or the engine is dedicated, else to the client.
-struct netHooks_t {
-    void (*serverPacket)(const netadr_t& from, msg_t& msg) = [](const netadr_t&, msg_t&) {};
-    void (*clientPacket)(const netadr_t& from, msg_t& msg) = [](const netadr_t&, msg_t&) {};
-};
-
-extern netHooks_t net_hooks;
 
 // Opens the sockets and registers net_restart. A socket that cannot be opened is reported and done without.
 void NET_Init();

@@ -1,0 +1,23 @@
+// The game module's host: its life, its entry points and its records.
+#pragma once
+
+#include <cstdint>
+
+#include "abi/game.h"
+#include "abi/player.h"
+
+// Load and start the module for a new map, and start it again in place. Both end with SV_FilterUpdate.
+void SV_CreateGameModule();
+void SV_RestartGameModule();
+
+intptr_t SV_CallGame(gameEntry_t entry, int32_t first = 0, int32_t second = 0, int32_t third = 0);
+
+// GAME_CLIENT_CONNECT: the text of the module's refusal, which lies in its memory, or null.
+const char* SV_GameClientConnect(int clientNum, bool firstTime, bool isBot);
+
+// Whether the module is the known old image that overruns on long names and on ';' in commands.
+bool SV_IsLegacyGame();
+
+// The module's records. A number outside what it has located is a drop error.
+sharedEntity_t& SV_GentityNum(int number);
+playerState_t& SV_GameClientNum(int number);

@@ -1,0 +1,3 @@
+#include "renderer/imports.h"
+
+refImports_t ri;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "abi/scene.h"
+
 using colorTable_t = std::array<uint8_t, 256>;
 
 struct colorState_t {
@@ -15,7 +17,7 @@ struct colorState_t {
     colorTable_t intensity = {};
 };
 
-extern colorState_t colorState;
+inline colorState_t colorState;
 
 // Recomputes the state from the variables, and hands it to the gamma pass and the display.
 void R_BuildColorTables();
@@ -23,5 +25,11 @@ void R_BuildColorTables();
 // Whether the display or the gamma pass corrects the finished picture, so that textures need not be.
 bool R_GammaIsAppliedLast();
 
-// Corrects pixels that were read back; those of the capture image already are.
+// Does to pixels that were read back what the display or the gamma pass would have done, if anything is left to do.
 void R_ApplyGammaToBytes(std::span<uint8_t> bytes);
+
+// Brings a colour of the map's lighting to the overbright range in use, keeping its hue, and applies r_mapGreyScale.
+rgba_t R_ShiftLightingColor(rgba_t color);
+
+// Moves a colour towards its luminance; 1 leaves only that.
+rgba_t R_Desaturate(rgba_t color, float amount);

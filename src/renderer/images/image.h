@@ -1,11 +1,10 @@
 // The image manager: pictures as textures. Each is loaded once, and all of them live until the renderer shuts down.
 #pragma once
 
-#include <vulkan/vulkan_core.h>
-
-#include <array>
 #include <cstdint>
 #include <span>
+
+#include "renderer/vulkan/texture.h"
 
 constexpr int MAX_DRAWIMAGES = 2048;
 constexpr int MAX_SCRATCH_IMAGES = 16;
@@ -24,35 +23,14 @@ enum imageFlag_t : uint32_t {
     IMAGE_SHIFT_LIGHTING = 0x200,
 };
 
-enum textureFilter_t {
-    FILTER_NEAREST,
-    FILTER_LINEAR,
-    FILTER_NEAREST_MIPMAP_NEAREST,
-    FILTER_LINEAR_MIPMAP_NEAREST,
-    FILTER_NEAREST_MIPMAP_LINEAR,
-    FILTER_LINEAR_MIPMAP_LINEAR,
-};
-
-struct textureFilters_t {
-    textureFilter_t minification;
-    textureFilter_t magnification;
-};
-
 struct texImage_t {
     const char* name;
     const char* fileName;  // the last component of the file's path; `name` itself when the two are the same
     texImage_t* hashNext;
     int width, height;  // of the source
-    int uploadWidth, uploadHeight;
     uint32_t flags;
     int frameUsed;
-    VkFormat internalFormat;
-    VkSamplerAddressMode wrapMode;
-
-    // The back end's.
-    VkImage handle;
-    VkImageView view;
-    VkDescriptorSet descriptor;
+    vk_texture_t texture;  // its description has the size that was uploaded
 };
 
 struct standardImages_t {
@@ -64,7 +42,7 @@ struct standardImages_t {
     texImage_t* fog;
 };
 
-extern standardImages_t standardImages;
+inline standardImages_t standardImages;
 
 // Builds the colour tables and makes the standard images.
 void R_ImageSystemInit();
@@ -79,8 +57,8 @@ texImage_t* R_FindImageFile(const char* name, uint32_t flags);
 texImage_t* R_CreateImage(const char* name, const char* fileName, std::span<const uint8_t> pixels, int width,
                           int height, uint32_t flags);
 
-// Replaces a rectangle of the first level. The pixels are converted to the image's format, and nothing else.
-void R_UploadImagePixels(texImage_t& image, int x, int y, int width, int height, std::span<const uint8_t> pixels);
+// Gives a video's image new pixels, which may be of another size.
+void R_ReplaceImagePixels(texImage_t& image, std::span<const uint8_t> pixels, int width, int height);
 
 // The image that shows a video, or null while there is none; and the same, made from these pixels if need be.
 texImage_t* R_FindScratchImage(int videoHandle);
@@ -94,7 +72,6 @@ int64_t R_CountFrameTexels();
 
 // Chooses the filters of mipmapped images by a name such as "GL_LINEAR_MIPMAP_NEAREST".
 void R_SetTextureMode(const char* name);
-textureFilters_t R_TextureFilters();
 
 // The command `imagelist`.
 void R_PrintImageList();

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 
+#include "abi/scene.h"
 #include "abi/tag.h"
 #include "base/path.h"
 
@@ -20,7 +20,7 @@ enum modelKind_t { MODEL_BAD, MODEL_BRUSH, MODEL_MD3, MODEL_MDR, MODEL_IQM };
 struct modelRecord_t {
     char name[MAX_GAME_PATH];
     modelKind_t kind;
-    int32_t index;  // its handle
+    refHandle_t index;  // its handle
     int dataSize;
     int lodCount;
 
@@ -38,17 +38,17 @@ void R_ResetModelTable();
 modelRecord_t* R_AllocModel();
 
 // Entry 0 for a bad handle.
-modelRecord_t& R_ModelForHandle(int32_t handle);
+modelRecord_t& R_ModelForHandle(refHandle_t handle);
 
 // Loads the file, or the same name in another format. 0 on failure, which is remembered.
-int32_t RE_RegisterModel(const char* name);
+refHandle_t RE_RegisterModel(const char* name);
 
 // The tag between two frames. Without such a tag it is the identity, and the result false.
-bool RE_InterpolateTag(tagOrientation_t& tag, int32_t handle, int startFrame, int endFrame, float fraction,
+bool RE_InterpolateTag(tagOrientation_t& tag, refHandle_t handle, int startFrame, int endFrame, float fraction,
                        const char* tagName);
 
 // Of the first frame; zero for a model that has none.
-bounds_t RE_GetModelBounds(int32_t handle);
+bounds_t RE_GetModelBounds(refHandle_t handle);
 
 // The command `modellist`.
 void R_ListModels();

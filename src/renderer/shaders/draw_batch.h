@@ -4,7 +4,10 @@
 #include "renderer/shaders/shader.h"
 
 // Starts an empty batch, with the shader's remap target when it has one.
-void RB_BeginSurface(shaderRecord_t* shader, int fog);
+void RB_BeginSurface(const shaderRecord_t* shader, int fog);
+
+// Takes the batch's shader time from the back end's scene time, as beginning it does.
+void RB_UpdateShaderTime();
 
 // Draws the batch and empties it. One beyond the limits is a drop error.
 void RB_EndSurface();

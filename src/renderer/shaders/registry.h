@@ -1,7 +1,6 @@
 // The loaded shaders, by name, by handle and in drawing order. They lie on the hunk until the renderer shuts down.
 #pragma once
 
-#include <cstdint>
 #include <span>
 
 #include "renderer/shaders/shader.h"
@@ -17,7 +16,7 @@ struct builtinShaders_t {
     shaderRecord_t* sun;
 };
 
-extern builtinShaders_t builtinShaders;
+inline builtinShaders_t builtinShaders;
 
 // Empties the registry, makes the built-in shaders and loads the scripts. The images must be up.
 void R_InitShaderSystem();
@@ -32,12 +31,12 @@ shaderRecord_t* R_FindOrLoadShaderSafe(const char* name, int lightmapIndex, bool
 shaderRecord_t* R_FindLoadedShader(const char* name);
 
 // A bad handle gives a warning and the default shader.
-shaderRecord_t* R_GetShaderByHandle(int32_t handle);
+shaderRecord_t* R_GetShaderByHandle(refHandle_t handle);
 
 // These give a handle, which is 0 for a defaulted shader.
-int32_t RE_RegisterShader(const char* name);
-int32_t RE_RegisterShaderNoMip(const char* name);
-int32_t R_ShaderHandleForLightmap(const char* name, int lightmapIndex);
+refHandle_t RE_RegisterShader(const char* name);
+refHandle_t RE_RegisterShaderNoMip(const char* name);
+refHandle_t R_ShaderHandleForLightmap(const char* name, int lightmapIndex);
 
 // From now on the new shader is drawn in place of the old. `timeOffset`, which may be null, goes to the new one.
 void RE_RemapShader(const char* oldName, const char* newName, const char* timeOffset);

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <span>
 
+#include "abi/scene.h"
 #include "base/path.h"
-#include "base/vector.h"
+#include "renderer/vulkan/pipeline.h"
+#include "renderer/vulkan/static_world.h"
 
 struct texImage_t;
 
@@ -143,7 +145,7 @@ struct texLayer_t {
     waveParms_t rgbWave;
     alphaGen_t alphaGen;
     waveParms_t alphaWave;
-    std::array<uint8_t, 4> constantColor;
+    rgba_t constantColor;
     fogAdjust_t fogAdjust;
 
     int videoHandle;
@@ -157,15 +159,15 @@ enum layerMode_t {
     LAYER_NONE,
     LAYER_MODULATE,
     LAYER_ADD,
-    LAYER_ADD_COLORED,
+    LAYER_ADD_TINTED,
 
     // From here on each layer has colours of its own.
     LAYER_MODULATE_SEPARATE,
     LAYER_ADD_SEPARATE,
     LAYER_ADD_BY_ALPHA,
-    LAYER_ADD_BY_ONE_MINUS_ALPHA,
+    LAYER_ADD_BY_INVERSE_ALPHA,
     LAYER_MIX_BY_ALPHA,
-    LAYER_MIX_BY_ONE_MINUS_ALPHA,
+    LAYER_MIX_BY_INVERSE_ALPHA,
     LAYER_MODULATE_PLUS_ALPHA,
 };
 
@@ -190,25 +192,13 @@ struct stageRecord_t {
     pipelinePair_t pipelines;
     pipelinePair_t fogPipelines;
     pipelinePair_t depthFragmentPipelines;
-
-    // Where its arrays lie in the static world buffer, in bytes.
-    std::array<uint32_t, STAGE_LAYER_LIMIT> staticColorOffsets;
-    std::array<uint32_t, STAGE_LAYER_LIMIT> staticTexCoordOffsets;
+    staticStageArrays_t staticArrays;
 };
 
 enum fogMode_t {
     FOG_MODE_NONE,
     FOG_MODE_OVER_SURFACE,  // drawn where the depth equals the surface's
     FOG_MODE_VOLUME,        // the surface bounds a fog volume
-};
-
-// A shader's share of the static world buffer. Offsets are in bytes, and -1 until it is laid out.
-struct staticLayout_t {
-    bool eligible;
-    int extraBytesPerVertex;
-    int indexOffset, positionOffset, normalOffset;
-    int indexTotal, vertexTotal;
-    int packedVertexes, packedIndexes;
 };
 
 constexpr int NO_LIGHT_STAGE = -1;
@@ -238,7 +228,7 @@ struct shaderRecord_t {
     bool fogInStage;  // its one stage has fog pipelines
 
     float portalDistance;
-    int cullMode;
+    vk_face_culling_t cullMode;
     bool polygonOffset;
     bool noMipmaps, noPicmip, noVertexLightCollapse;
     bool isMultiLayer;
@@ -256,8 +246,8 @@ struct shaderRecord_t {
     int lightStage;
     int lightLayer;
 
-    staticLayout_t staticLayout;
-    float lightmapOffset[2];  // in a merged lightmap; the world loader sets it
+    staticShaderArea_t staticArea;
+    texCoord_t lightmapOffset;  // in a merged lightmap; the world loader sets it
 
     double clampTime;
     double timeOffset;

@@ -1,7 +1,6 @@
 // Skins: a shader for each named surface of a model.
 #pragma once
 
-#include <cstdint>
 #include <span>
 
 #include "renderer/shaders/shader.h"
@@ -23,11 +22,11 @@ struct skinRecord_t {
 void R_ResetSkins();
 
 // A name that ends in ".skin" is a file of surface and shader names; any other is a shader's. 0 on failure.
-int32_t RE_RegisterSkin(const char* name);
+refHandle_t RE_RegisterSkin(const char* name);
 
 // The default skin for a bad handle.
-const skinRecord_t& R_SkinForHandle(int32_t handle);
-bool R_IsLoadedSkin(int32_t handle);
+const skinRecord_t& R_SkinForHandle(refHandle_t handle);
+bool R_IsLoadedSkin(refHandle_t handle);
 
 // Null when the skin has none for it.
 shaderRecord_t* R_SkinShaderForSurface(const skinRecord_t& skin, const char* surfaceName);

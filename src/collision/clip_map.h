@@ -16,10 +16,10 @@ struct clipBrushSide_t {
 };
 
 struct clipBrush_t {
-    bounds_t bounds;  // inside out for a brush of fewer than six sides, which nothing touches
+    bounds_t bounds;
     int32_t contents;
     uint32_t checkCount;
-    std::span<const clipBrushSide_t> sides;
+    std::span<const clipBrushSide_t> sides;  // six or more, or none for a damaged brush, which nothing touches
 };
 
 struct clipPatch_t {
@@ -32,6 +32,7 @@ struct clipPatch_t {
 struct clipNode_t {
     plane_t plane;
     int32_t children[2];  // as in mapNode_t
+    bounds_t reach;       // of all brushes and patches below it
 };
 
 struct clipLeaf_t {
@@ -72,12 +73,21 @@ struct clipMap_t {
     const cvar_t* noAreas = nullptr;
     const cvar_t* noCurves = nullptr;
     const cvar_t* playerCurveClip = nullptr;
+    const cvar_t* debugSurfaceUpdate = nullptr;
 };
 
 extern clipMap_t cm;
 extern collisionCounts_t cm_counts;
 
 const clipModel_t& CM_ClipHandleToModel(clipHandle_t handle);
+
+// Whether the handle stands for the temporary model. On a map with enough inline models it is one of those instead.
+inline bool CM_IsTempBox(clipHandle_t handle) {
+    return handle == BOX_MODEL_HANDLE && cm.subModels.size() <= BOX_MODEL_HANDLE;
+}
+inline bool CM_IsTempCapsule(clipHandle_t handle) {
+    return handle == CAPSULE_MODEL_HANDLE && cm.subModels.size() <= CAPSULE_MODEL_HANDLE;
+}
 
 // Stores the brushes that overlap the box, as far as they fit, and returns their number. Touching is not overlapping.
 int CM_BoxBrushList(const bounds_t& box, std::span<const clipBrush_t*> brushes);

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "abi/entity.h"
+#include "abi/game_calls.h"
 
 enum gameEntry_t : int32_t {
     GAME_INIT,                     // level time, random seed, restart
@@ -32,6 +33,11 @@ enum serverFlag_t : int32_t {
     SVF_NOTSINGLECLIENT = 0x800,     // sent to all but `singleClient`
     SVF_SELF_PORTAL2_Y3E = 0x20000,  // this client also sees what is visible from r.s.origin2
 };
+
+// Linking writes an entity's shape into s.solid: this for an inline model, else its box with a byte each, from the
+// lowest, for its reach sideways, down, and up plus SOLID_UP_BIAS.
+constexpr int32_t SOLID_BMODEL = 0xffffff;
+constexpr int SOLID_UP_BIAS = 32;
 
 struct entityShared_t {
     entityState_t s;  // only its origin2 is read

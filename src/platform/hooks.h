@@ -10,9 +10,11 @@ struct displayMode_t {
 };
 
 struct hostHooks_t {
-    // Com_Quit_f and NET_Sleep, whose answer is turned round: true when a packet was handled.
+    // Com_Quit_f, without a reason.
     void (*quit)() = [] {};
-    bool (*waitForPacket)(int microseconds) = nullptr;
+
+    // Waits on the sockets; true when a packet came and was handled.
+    bool (*waitForPacket)(int microseconds) = [](int) { return false; };
 
     // Key_ClearStates and Key_GetCatcher.
     void (*releaseKeys)() = [] {};

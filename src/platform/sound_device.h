@@ -13,6 +13,11 @@ struct sound_dma_t {
     int speed = 0;              // frames per second
     uint8_t* buffer = nullptr;  // to be touched only while painting
     const char* driverName = nullptr;
+
+    int BytesPerSample() const { return samplebits / 8; }
+
+    // Samples of one byte are unsigned.
+    uint8_t SilentByte() const { return BytesPerSample() == 1 ? 0x80 : 0; }
 };
 
 // Starts the output at the rate that s_khz asks for; false when there is no device.
@@ -25,6 +30,7 @@ const sound_dma_t& SNDDMA_Output();
 // In samples, within the ring. It follows a change of device, so the output may be another, or none, afterwards.
 int SNDDMA_GetPlayPosition();
 
-// Bracket every write into the ring. False when the ring cannot be had; there is then nothing to end.
+// Bracket every write into the ring. False when the ring cannot be had; there is then nothing to end, and
+// the output may have stopped.
 bool SNDDMA_BeginPainting();
 void SNDDMA_EndPainting();

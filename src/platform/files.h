@@ -11,6 +11,7 @@
 #include <vector>
 
 constexpr size_t MAX_LISTED_FILES = 20479;
+constexpr int MAX_OPEN_STREAMS = 2048;
 
 struct streamCloser_t {
     void operator()(FILE* stream) const { std::fclose(stream); }
@@ -52,7 +53,7 @@ std::vector<std::string> Sys_ListDirectory(const std::string& directory, std::st
 // Every path below the directory that passes the filter (see Com_FilterPathMatch), in no order.
 std::vector<std::string> Sys_ListDirectoryRecursive(const std::string& directory, std::string_view filter);
 
-// Lets the run-time library keep 2,048 streams open.
+// Lets the run-time library keep MAX_OPEN_STREAMS open.
 void Sys_RaiseStreamLimit();
 
 // Where the executable is; also the default base path and home path.

@@ -19,5 +19,7 @@ bool Sys_RandomBytes(std::span<uint8_t> buffer);
 // Binds the process to the processors of the mask, 0 being those it started with, and prints the outcome.
 void Sys_SetAffinityMask(int mask);
 
-// Whether the machine has at most 96 MiB.
+constexpr int64_t LOW_PHYSICAL_MEMORY = 96 << 20;
+
+// Whether the machine has no more than that.
 bool Sys_IsLowPhysicalMemory();

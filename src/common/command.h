@@ -16,7 +16,7 @@ using argCompletionFunc_t = void (*)(const char* line, int wordNumber);
 
 using nameVisitor_t = std::function<void(const char* name)>;
 
-// Registers cmdlist, exec, execq, vstr, echo and wait, and forgets any other command.
+// Registers cmdlist, exec, execq, vstr, echo and wait.
 void Cmd_Init();
 
 // Drops all waiting text.
@@ -33,6 +33,9 @@ void Cbuf_ExecuteText(execWhen_t when, const char* text);
 
 // Runs lines until the buffer is empty or `wait` stops it.
 void Cbuf_Execute();
+
+// Runs the line and all that it queues, but nothing of what was waiting before.
+void Cbuf_ExecuteFirst(const char* line);
 
 // Runs one line now: a command, a variable, or something for the modules or the server. It replaces the arguments.
 void Cmd_ExecuteString(const char* line);
@@ -54,6 +57,9 @@ const char* Cmd_ArgsFrom(int start);
 void Cmd_ArgvToBuffer(int index, std::span<char> buffer);
 void Cmd_ArgsToBuffer(std::span<char> buffer);
 
+// Whether the text, put between double quotes, stays one argument of one line.
+constexpr bool Cmd_IsQuotable(std::string_view text) { return text.find_first_of("\"\r\n") == std::string_view::npos; }
+
 // The text that was tokenized.
 const char* Cmd_RawText();
 
@@ -64,6 +70,7 @@ void Cmd_SanitizeArgs(std::string_view characters);
 void Cmd_AddCommand(const char* name, commandFunc_t function);
 void Cmd_SetCompletion(const char* name, argCompletionFunc_t complete);
 void Cmd_RemoveCommand(const char* name);
+void Cmd_RemoveAllCommands();
 
 // A subsystem's commands as one table, to be added and removed together.
 struct commandDefinition_t {
@@ -72,8 +79,8 @@ struct commandDefinition_t {
     argCompletionFunc_t complete = nullptr;
 };
 
-void Cmd_AddCommands(std::span<const commandDefinition_t> commands);
-void Cmd_RemoveCommands(std::span<const commandDefinition_t> commands);
+void Cmd_AddCommands(std::span<const commandDefinition_t> definitions);
+void Cmd_RemoveCommands(std::span<const commandDefinition_t> definitions);
 
 // For modules: removing a command of the engine is a drop error.
 void Cmd_RemoveCommandRestricted(const char* name);

@@ -66,6 +66,9 @@ extern coreState_t com;
 void Com_CreateEarlyCvars();
 void Com_CreateFrameCvars();
 
+// The name, the target and the build date.
+const char* Com_Version();
+
 // A mask of cpuFeature_t, and the text of sys_cpustring.
 uint32_t Com_CpuFeatures();
 std::string Com_DescribeCpu();

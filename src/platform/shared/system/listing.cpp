@@ -1,0 +1,53 @@
+#include <algorithm>
+
+#include "base/filter.h"
+#include "platform/files.h"
+
+namespace {
+
+// By signed bytes; a name comes before the longer ones that it begins.
+bool DescendsTo(std::string_view a, std::string_view b) {
+    return std::ranges::lexicographical_compare(a, b, [](signed char x, signed char y) { return x > y; });
+}
+
+void Com_SortStringList(std::vector<std::string>& names, bool ascending) {
+    if (ascending) {
+        std::ranges::sort(names);
+    } else {
+        std::ranges::sort(names, DescendsTo);
+    }
+}
+
+void Walk(const std::string& base, const std::string& below, std::string_view filter, std::vector<std::string>& paths) {
+    for (const auto& [name, isDirectory] : Sys_ReadDirectory(below.empty() ? base : base + '\\' + below)) {
+        std::string path = std::string{below}.append(1, '\\').append(name);
+        if (isDirectory && name != "." && name != "..") Walk(base, below.empty() ? name : path, filter, paths);
+
+        if (paths.size() == MAX_LISTED_FILES) return;
+        if (Com_FilterPathMatch(filter, path)) paths.push_back(std::move(path));
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> Sys_ListDirectory(const std::string& directory, std::string_view extension,
+                                           bool wantDirectories) {
+    if (extension == "/") {
+        extension = {};
+        wantDirectories = true;
+    }
+
+    std::vector<std::string> names;
+    for (auto& [name, isDirectory] : Sys_ReadDirectory(directory)) {
+        if (names.size() == MAX_LISTED_FILES) break;
+        if (isDirectory == wantDirectories && Com_ExtensionMatch(extension, name)) names.push_back(std::move(name));
+    }
+    Com_SortStringList(names, !extension.empty());
+    return names;
+}
+
+std::vector<std::string> Sys_ListDirectoryRecursive(const std::string& directory, std::string_view filter) {
+    std::vector<std::string> paths;
+    Walk(directory, {}, filter, paths);
+    return paths;
+}

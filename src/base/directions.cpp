@@ -35,8 +35,8 @@ void AddDirection(std::vector<vector3_t>& directions, vector3_t direction) {
 void AddFace(std::vector<vector3_t>& directions, vector3_t a, vector3_t b, vector3_t c) {
     for (int i = 0; i <= FACE_DIVISIONS; ++i) {
         for (int j = 0; i + j <= FACE_DIVISIONS; ++j) {
-            const vector3_t point = a * static_cast<float>(FACE_DIVISIONS - i - j) + b * static_cast<float>(i) +
-                                    c * static_cast<float>(j);
+            const vector3_t point =
+                a * static_cast<float>(FACE_DIVISIONS - i - j) + b * static_cast<float>(i) + c * static_cast<float>(j);
             AddDirection(directions, Vec3_Normalized(point));
         }
     }
@@ -50,7 +50,8 @@ std::vector<vector3_t> MakeDirections() {
     for (auto a = corners.begin(); a != corners.end(); ++a) {
         for (auto b = a + 1; b != corners.end(); ++b) {
             for (auto c = b + 1; c != corners.end(); ++c) {
-                if (Vec3_Dot(*a, *b) > 0 && Vec3_Dot(*b, *c) > 0 && Vec3_Dot(*a, *c) > 0) AddFace(directions, *a, *b, *c);
+                if (Vec3_Dot(*a, *b) > 0 && Vec3_Dot(*b, *c) > 0 && Vec3_Dot(*a, *c) > 0)
+                    AddFace(directions, *a, *b, *c);
             }
         }
     }

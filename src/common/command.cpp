@@ -25,7 +25,8 @@ struct cmdEntry_t {
 std::list<cmdEntry_t> commands;
 
 auto Find(std::string_view name) {
-    return std::ranges::find_if(commands, [name](const cmdEntry_t& entry) { return Str_EqualNoCase(entry.name, name); });
+    return std::ranges::find_if(commands,
+                                [name](const cmdEntry_t& entry) { return Str_EqualNoCase(entry.name, name); });
 }
 
 void Cmd_List_f() {

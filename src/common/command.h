@@ -58,7 +58,9 @@ void Cmd_ArgvToBuffer(int index, std::span<char> buffer);
 void Cmd_ArgsToBuffer(std::span<char> buffer);
 
 // Whether the text, put between double quotes, stays one argument of one line.
-constexpr bool Cmd_IsQuotable(std::string_view text) { return text.find_first_of("\"\r\n") == std::string_view::npos; }
+constexpr bool Cmd_IsQuotable(std::string_view text) {
+    return text.find_first_of("\"\r\n") == std::string_view::npos;
+}
 
 // The text that was tokenized.
 const char* Cmd_RawText();

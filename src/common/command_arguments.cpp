@@ -48,7 +48,8 @@ std::string_view TakeArgument(const char*& at, bool honourQuotes) {
     }
 
     const char* start = at;
-    while (!Char_IsBlank(*at) && !(honourQuotes && *at == '"') && !StartsLineComment(at) && !StartsBlockComment(at)) ++at;
+    while (!Char_IsBlank(*at) && !(honourQuotes && *at == '"') && !StartsLineComment(at) && !StartsBlockComment(at))
+        ++at;
     return {start, at};
 }
 

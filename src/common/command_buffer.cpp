@@ -58,7 +58,8 @@ void TakeLine(std::span<char> line) {
 void Cmd_Exec_f() {
     const bool quiet = Str_EqualNoCase(Cmd_Argv(0), "execq");
     if (Cmd_Argc() != 2) {
-        Com_Printf("exec%s <filename> : execute a script file%s\n", quiet ? "q" : "", quiet ? " without notification" : "");
+        Com_Printf("exec%s <filename> : execute a script file%s\n", quiet ? "q" : "",
+                   quiet ? " without notification" : "");
         return;
     }
 

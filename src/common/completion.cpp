@@ -98,7 +98,8 @@ void CompleteFirstWord(bool doCommands, bool doVariables) {
 
     std::vector<candidate_t> candidates;
     if (doCommands) Cmd_ForEachCommand([&](const char* name) { candidates.push_back({name}); });
-    if (doVariables) Cvar_ForEachCompletable([&](const char* name) { candidates.push_back({name, Cvar_FindVar(name)}); });
+    if (doVariables)
+        Cvar_ForEachCompletable([&](const char* name) { candidates.push_back({name, Cvar_FindVar(name)}); });
     Field_CompleteWithMatch(std::move(candidates));
 }
 

@@ -103,7 +103,8 @@ uint32_t Claim(cvar_t& var, const char* defaultValue, uint32_t flags) {
     if (var.flags & CVAR_USER_CREATED) {
         var.flags &= ~CVAR_USER_CREATED;
         Replace(var.defaultText, defaultValue);
-        const bool userHadNoRight = (flags & CVAR_ROM) || ((flags & CVAR_DEVELOPER_ONLY) && !Cvar_IsOn(table.developer));
+        const bool userHadNoRight =
+            (flags & CVAR_ROM) || ((flags & CVAR_DEVELOPER_ONLY) && !Cvar_IsOn(table.developer));
         if (userHadNoRight) Replace(var.latchedText, defaultValue);
     }
 

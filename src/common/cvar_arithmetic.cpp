@@ -30,7 +30,8 @@ int Remainder(int value, int divisor) {
 }
 
 number_t Divide(number_t a, number_t b) {
-    return {b.whole != 0 ? static_cast<int>(int64_t{a.whole} / b.whole) : a.whole, b.real != 0 ? a.real / b.real : a.real};
+    return {b.whole != 0 ? static_cast<int>(int64_t{a.whole} / b.whole) : a.whole,
+            b.real != 0 ? a.real / b.real : a.real};
 }
 
 number_t Modulo(number_t a, number_t b) {
@@ -54,9 +55,18 @@ struct function_t {
 };
 
 constexpr function_t FUNCTIONS[] = {
-    {"add", true, [](number_t a, number_t b) { return number_t{Math_WrapAdd(a.whole, b.whole), a.real + b.real}; }},
-    {"sub", true, [](number_t a, number_t b) { return number_t{Math_WrapSubtract(a.whole, b.whole), a.real - b.real}; }},
-    {"mul", true, [](number_t a, number_t b) { return number_t{Math_WrapMultiply(a.whole, b.whole), a.real * b.real}; }},
+    {"add", true,
+     [](number_t a, number_t b) {
+         return number_t{Math_WrapAdd(a.whole, b.whole), a.real + b.real};
+     }},
+    {"sub", true,
+     [](number_t a, number_t b) {
+         return number_t{Math_WrapSubtract(a.whole, b.whole), a.real - b.real};
+     }},
+    {"mul", true,
+     [](number_t a, number_t b) {
+         return number_t{Math_WrapMultiply(a.whole, b.whole), a.real * b.real};
+     }},
     {"div", true, Divide},
     {"mod", true, Modulo},
     {"sin", false, [](number_t, number_t angle) { return Periodic(Math_Sin, angle); }},
@@ -66,7 +76,8 @@ constexpr function_t FUNCTIONS[] = {
 
 number_t Capped(number_t n) {
     if (const auto low = Cvar_ArgNumber(ARG_LOW_CAP)) n = {std::max(n.whole, low->whole), std::max(n.real, low->real)};
-    if (const auto high = Cvar_ArgNumber(ARG_HIGH_CAP)) n = {std::min(n.whole, high->whole), std::min(n.real, high->real)};
+    if (const auto high = Cvar_ArgNumber(ARG_HIGH_CAP))
+        n = {std::min(n.whole, high->whole), std::min(n.real, high->real)};
     return n;
 }
 

@@ -11,8 +11,9 @@
 namespace {
 
 constexpr std::pair<uint32_t, char> FLAG_COLUMNS[] = {
-    {CVAR_SERVERINFO, 'S'}, {CVAR_SYSTEMINFO, 's'}, {CVAR_USERINFO, 'U'}, {CVAR_ROM, 'R'},          {CVAR_INIT_ONLY, 'I'},
-    {CVAR_ARCHIVE, 'A'},    {CVAR_LATCHED, 'L'},    {CVAR_CHEAT, 'C'},    {CVAR_USER_CREATED, '?'},
+    {CVAR_SERVERINFO, 'S'}, {CVAR_SYSTEMINFO, 's'}, {CVAR_USERINFO, 'U'},
+    {CVAR_ROM, 'R'},        {CVAR_INIT_ONLY, 'I'},  {CVAR_ARCHIVE, 'A'},
+    {CVAR_LATCHED, 'L'},    {CVAR_CHEAT, 'C'},      {CVAR_USER_CREATED, '?'},
 };
 
 std::string FlagColumns(const cvar_t& var) {
@@ -65,7 +66,8 @@ void Cvar_Toggle_f() {
         Com_Printf("toggle: nothing to toggle to\n");
     } else {
         int current = 0;
-        while (current < valueCount - 1 && !Str_Equal(Cmd_Argv(FIRST_VALUE + current), Cvar_GetStringValue(name))) ++current;
+        while (current < valueCount - 1 && !Str_Equal(Cmd_Argv(FIRST_VALUE + current), Cvar_GetStringValue(name)))
+            ++current;
         Cvar_SetUnforced(name, Cmd_Argv(FIRST_VALUE + (current + 1) % valueCount));
     }
 }

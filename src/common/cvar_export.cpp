@@ -11,7 +11,8 @@
 namespace {
 
 constexpr uint32_t CLOSED_TO_MODULES = CVAR_PROTECTED | CVAR_HIDDEN_FROM_VM;
-constexpr uint32_t NOT_FOR_MODULES = CLOSED_TO_MODULES | CVAR_USER_CREATED | CVAR_FROM_SERVER | CVAR_WAS_MODIFIED | CVAR_MISSING;
+constexpr uint32_t NOT_FOR_MODULES =
+    CLOSED_TO_MODULES | CVAR_USER_CREATED | CVAR_FROM_SERVER | CVAR_WAS_MODIFIED | CVAR_MISSING;
 
 // When room runs out, the engine's variables matter most and the user's least.
 enum infoRank_t { RANK_ENGINE, RANK_MODULE, RANK_USER };
@@ -93,7 +94,8 @@ void Cvar_SetFloatFromVM(const char* name, float value) {
     Cvar_SetFromVM(name, Cvar_NumberText(value).c_str());
 }
 
-void Cvar_RegisterForVM(vmCvarCopy_t* copy, const char* name, const char* defaultValue, uint32_t flags, bool restricted) {
+void Cvar_RegisterForVM(vmCvarCopy_t* copy, const char* name, const char* defaultValue, uint32_t flags,
+                        bool restricted) {
     flags = AllowedModuleFlags(name, flags);
 
     const cvar_t* var = Cvar_FindVar(name);
@@ -112,7 +114,8 @@ void Cvar_RegisterForVM(vmCvarCopy_t* copy, const char* name, const char* defaul
 }
 
 void Cvar_Update(vmCvarCopy_t& copy, bool restricted) {
-    if (static_cast<size_t>(copy.handle) >= Cvar_Records().size()) Com_Error(ERROR_DROP, "Cvar_Update: handle out of range");
+    if (static_cast<size_t>(copy.handle) >= Cvar_Records().size())
+        Com_Error(ERROR_DROP, "Cvar_Update: handle out of range");
 
     const cvar_t& var = Cvar_Records()[copy.handle];
     if (var.changeCount == copy.changeCount || !var.name || (restricted && (var.flags & CVAR_HIDDEN_FROM_VM))) return;

@@ -16,7 +16,9 @@ std::span<cvar_t> Cvar_Records();
 std::string Cvar_Validate(const cvar_t& var, const char* value, bool warn);
 
 // What the variable will be once its owner gets it again.
-inline const char* Cvar_PendingText(const cvar_t& var) { return var.latchedText ? var.latchedText : var.text; }
+inline const char* Cvar_PendingText(const cvar_t& var) {
+    return var.latchedText ? var.latchedText : var.text;
+}
 
 // A whole number without a point, any other with six decimals.
 std::string Cvar_NumberText(float value);

@@ -23,7 +23,8 @@ bool IsInteger(std::string_view text) {
 
 verdict_t JudgeNumber(const cvar_t& var, const char* value) {
     // NaN would pass every bound, and an infinity read as 0.
-    if (!Str_IsFloat(value) || !std::isfinite(std::strtof(value, nullptr))) return {var.defaultText, " must be numeric"};
+    if (!Str_IsFloat(value) || !std::isfinite(std::strtof(value, nullptr)))
+        return {var.defaultText, " must be numeric"};
 
     verdict_t verdict = {value};
     const bool integral = var.validation == VALIDATE_INTEGER;

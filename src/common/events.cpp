@@ -67,7 +67,8 @@ systemEvent_t Replay() {
 void Record(const systemEvent_t& event) {
     const size_t length = event.payload.empty() ? 0 : event.payload.size() + 1;
     const journalRecord_t record = {event.time, event.type, event.value, event.value2, static_cast<uint32_t>(length)};
-    if (!com_hooks.writeJournal(Bytes_OfRecord(record)) || !com_hooks.writeJournal(Bytes_OfText({event.payload.c_str(), length}))) {
+    if (!com_hooks.writeJournal(Bytes_OfRecord(record)) ||
+        !com_hooks.writeJournal(Bytes_OfText({event.payload.c_str(), length}))) {
         Com_Error(ERROR_FATAL, "Error writing to journal file");
     }
 }

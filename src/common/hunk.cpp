@@ -131,7 +131,8 @@ void* Hunk_AllocateTempMemory(size_t size) {
     if (rounded > Hunk_MemoryRemaining()) Com_Error(ERROR_DROP, "Hunk_AllocateTempMemory: failed on %zu", rounded);
 
     hunkUsage_t& end = *hunk.tempEnd;
-    auto* header = new (Grow(end, rounded, sizeof(tempHeader_t) + size)) tempHeader_t{TEMP_MAGIC, static_cast<uint32_t>(rounded)};
+    auto* header =
+        new (Grow(end, rounded, sizeof(tempHeader_t) + size)) tempHeader_t{TEMP_MAGIC, static_cast<uint32_t>(rounded)};
     end.tempHighwater = std::max(end.tempHighwater, end.temp);
     ++hunk.liveTempBlocks;
     return header + 1;
@@ -161,7 +162,8 @@ void Hunk_ClearTempMemory() {
     if (hunk.storage && hunk.liveTempBlocks == 0) ShrinkTo(*hunk.tempEnd, hunk.tempEnd->permanent);
 }
 
-TempBlock::TempBlock(size_t size) : bytes_{static_cast<uint8_t*>(Hunk_AllocateTempMemory(size)), size}, era_{hunk.era} {}
+TempBlock::TempBlock(size_t size)
+    : bytes_{static_cast<uint8_t*>(Hunk_AllocateTempMemory(size)), size}, era_{hunk.era} {}
 
 TempBlock& TempBlock::operator=(TempBlock&& other) noexcept {
     TempBlock old;

@@ -19,7 +19,8 @@ void ExecuteCommand(std::string_view command, int key, bool down, int time) {
     while (!command.empty() && Char_IsBlank(command.front())) command.remove_prefix(1);
 
     if (command.starts_with('+')) {
-        Cbuf_AddText(Str_FormatTemp("%c%s %d %d\n", down ? '+' : '-', std::string{command.substr(1)}.c_str(), key, time));
+        Cbuf_AddText(
+            Str_FormatTemp("%c%s %d %d\n", down ? '+' : '-', std::string{command.substr(1)}.c_str(), key, time));
     } else if (down) {
         Cbuf_AddText(std::string{command} + '\n');
     }

@@ -102,7 +102,9 @@ uint32_t Com_CpuFeatures() {
 std::string Com_DescribeCpu() {
     const cpuidAnswer_t answer = AskCpu(CPUID_VENDOR);
     const std::array vendor = {answer.ebx, answer.edx, answer.ecx};
-    return std::string{"64-bit "}.append(Bytes_AsText(Bytes_OfArray(vendor))).append(Com_CpuFeatures() & CPU_SSE41 ? " w/ SSE4.1" : "");
+    return std::string{"64-bit "}
+        .append(Bytes_AsText(Bytes_OfArray(vendor)))
+        .append(Com_CpuFeatures() & CPU_SSE41 ? " w/ SSE4.1" : "");
 }
 
 void Com_RandomBytes(std::span<uint8_t> buffer) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
+
 // base\game\name, with backslashes. An empty game is the current game directory; an empty name is left out.
 std::string FS_ComposeOSPath(std::string_view base, std::string_view game, std::string_view name);
 
@@ -17,7 +19,10 @@ bool FS_ExtensionAllowed(std::string_view name, bool allowPk3);
 // Makes every directory up to the path's last separator.
 void FS_CreatePath(std::string_view osPath);
 
-// Without case, and with '/', '\' and ':' all the same.
+// Paths compare without case, and with '/', '\' and ':' all the same.
+constexpr char FS_FoldPathChar(char c) {
+    return c == '\\' || c == ':' ? '/' : Char_ToLower(c);
+}
 bool FS_PathsEqual(std::string_view a, std::string_view b);
 
 // The same as an order: -1, 0 or 1. A separator sorts before any other character.

@@ -17,7 +17,7 @@ enum pakReference_t : uint32_t {
 };
 
 // Confines reading to the archives with these checksums; an empty text lifts that, and may restart the file system.
-void FS_SetPureServerPaks(const char* checksums, const char* names);
+void FS_SetPureServerPaks(const char* checksums);
 
 // Lifts the pure list for as long as it exists.
 struct pureSuspension_t {

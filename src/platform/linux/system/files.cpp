@@ -68,7 +68,8 @@ stream_t Sys_OpenFile(const std::string& path, const char* mode) {
 std::optional<fileStatus_t> Sys_StatFile(const std::string& path) {
     struct stat status = {};
     if (stat(Sys_NativePath(path).c_str(), &status) != 0) return std::nullopt;
-    return fileStatus_t{static_cast<uint32_t>(status.st_size), Nanoseconds(status.st_mtim), Nanoseconds(status.st_ctim)};
+    return fileStatus_t{static_cast<uint32_t>(status.st_size), Nanoseconds(status.st_mtim),
+                        Nanoseconds(status.st_ctim)};
 }
 
 bool Sys_MakeDirectory(const std::string& path) {

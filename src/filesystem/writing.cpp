@@ -1,0 +1,158 @@
+// Everything that changes the disk. Each path comes from GuardedPath.
+#include <optional>
+
+#include "base/error.h"
+#include "base/path.h"
+#include "base/print.h"
+#include "filesystem/handles.h"
+#include "filesystem/paths.h"
+#include "filesystem/search_path.h"
+#include "filesystem/state.h"
+#include "filesystem/streams.h"
+
+namespace {
+
+// What a name is relative to.
+enum anchor_t { IN_GAME_DIRECTORY, IN_HOME_PATH };
+
+std::string HomePath(const char* name, anchor_t anchor) {
+    FS_RequireInitialized();
+    if (anchor == IN_HOME_PATH) return FS_ComposeOSPath(FS_GetHomePath(), name, {});
+    return FS_ComposeOSPath(FS_GetHomePath(), {}, name);
+}
+
+// Windows drops these from the end of a name, and reads a colon as the start of a stream: each hides an extension.
+bool IsDisguised(std::string_view name, std::string_view osPath) {
+    return name.find(':') != std::string_view::npos ||
+           std::string_view{". \\"}.find(osPath.back()) != std::string_view::npos;
+}
+
+// The path of a file that may be changed; none when the name is refused.
+std::optional<std::string> GuardedPath(const char* operation, const char* name, anchor_t anchor, bool allowPk3) {
+    if (!name || *name == '\0') return std::nullopt;
+
+    std::string osPath = HomePath(name, anchor);
+    if (FS_HasTraversal(name)) {
+        Com_Printf("WARNING: refusing to create relative path \"%s\"\n", osPath.c_str());
+        return std::nullopt;
+    }
+    if (IsDisguised(name, osPath)) return std::nullopt;
+
+    if (const std::string extension{Path_GuardedExtension(osPath, allowPk3)}; !extension.empty()) {
+        Com_Error(ERROR_FATAL, "%s: Not allowed to manipulate '%s' due to %s extension", operation, osPath.c_str(),
+                  extension.c_str());
+    }
+    return osPath;
+}
+
+File OpenForWriting(const char* operation, const char* name, anchor_t anchor, const char* mode) {
+    const auto osPath = GuardedPath(operation, name, anchor, anchor == IN_HOME_PATH);
+    if (!osPath) return {};
+    if (fs.debug->intValue) Com_Printf("%s: %s\n", operation, osPath->c_str());
+    if (anchor == IN_HOME_PATH) Com_DevPrintf("writing to: %s\n", osPath->c_str());
+
+    // Without a handle for it, the file must not be emptied.
+    FS_HandleForFile();
+    stream_t stream = FS_CreateStream(*osPath, mode);
+    return stream ? FS_AddHandle({.name = name, .stream = std::move(stream)}, 0) : File{};
+}
+
+bool FS_Copyfiles(const std::string& from, const std::string& to) {
+    Com_Printf("copy %s to %s\n", from.c_str(), to.c_str());
+    if (from.find("journal.dat") != std::string::npos || from.find("journaldata.dat") != std::string::npos) {
+        Com_Printf("Ignoring journal files\n");
+        return false;
+    }
+
+    const auto bytes = FS_ReadOSFile(from);
+    return bytes && FS_WriteOSFile(to, *bytes);
+}
+
+bool Rename(const char* operation, const char* from, const char* to, anchor_t anchor) {
+    const auto source = GuardedPath("FS_Remove", from, anchor, true);
+    const auto target = GuardedPath("FS_Remove", to, anchor, true);
+    if (!source || !target) return false;
+    if (fs.debug->intValue) Com_Printf("%s: %s --> %s\n", operation, source->c_str(), target->c_str());
+
+    if (!Sys_OpenFile(*source, "rb")) return false;
+    if (FS_PathsEqual(*source, *target)) return true;
+
+    if (anchor == IN_GAME_DIRECTORY) Sys_RemoveFile(*target);
+    if (Sys_RenameFile(*source, *target)) return true;
+    if (!FS_Copyfiles(*source, *target)) return false;
+    Sys_RemoveFile(*source);
+    return true;
+}
+
+bool Exists(const char* name, const std::string& osPath) {
+    return !FS_HasTraversal(name) && Sys_OpenFile(osPath, "rb");
+}
+
+}  // namespace
+
+File FS_FOpenFileWrite(const char* name) {
+    return OpenForWriting("FS_FOpenFileWrite", name, IN_GAME_DIRECTORY, "wb");
+}
+
+File FS_FOpenFileAppend(const char* name) {
+    return OpenForWriting("FS_FOpenFileAppend", name, IN_GAME_DIRECTORY, "ab");
+}
+
+File FS_SV_FOpenFileWrite(const char* name) {
+    return OpenForWriting("FS_SV_FOpenFileWrite", name, IN_HOME_PATH, "wb");
+}
+
+File FS_PipeOpenWrite(std::span<const std::string> arguments, const char* name, const char* logName) {
+    const auto osPath = GuardedPath("FS_PipeOpenWrite", name, IN_GAME_DIRECTORY, false);
+    const auto logPath = GuardedPath("FS_PipeOpenWrite", logName, IN_GAME_DIRECTORY, false);
+    if (!osPath || !logPath) return {};
+    if (fs.debug->intValue) Com_Printf("FS_PipeOpenWrite: %s\n", osPath->c_str());
+
+    FS_HandleForFile();
+    FS_CreatePath(*osPath);
+    FS_CreatePath(*logPath);
+    auto process = Sys_StartProcess(arguments, *logPath);
+    if (!process) return {};
+    return FS_AddHandle({.name = name, .stream = std::move(process->input), .processId = process->id}, 0);
+}
+
+bool FS_WriteFile(const char* name, std::span<const uint8_t> bytes) {
+    if (!name) Com_Error(ERROR_FATAL, "FS_WriteFile: NULL parameter");
+
+    const File file = FS_FOpenFileWrite(name);
+    if (!file) {
+        Com_Printf("Failed to open %s\n", name);
+        return false;
+    }
+    FS_Write(bytes, file);
+    return FS_Flush(file);
+}
+
+bool FS_HomeFileExists(const char* name) {
+    return Exists(name, HomePath(name, IN_GAME_DIRECTORY));
+}
+
+bool FS_SV_FileExists(const char* name) {
+    return Exists(name, HomePath(name, IN_HOME_PATH)) || Exists(name, FS_ComposeOSPath(FS_GetBasePath(), name, {}));
+}
+
+void FS_HomeRemove(const char* name) {
+    if (const auto osPath = GuardedPath("FS_HomeRemove", name, IN_GAME_DIRECTORY, false)) Sys_RemoveFile(*osPath);
+}
+
+void FS_SV_Remove(const char* name) {
+    if (const auto osPath = GuardedPath("FS_Remove", name, IN_HOME_PATH, true)) Sys_RemoveFile(*osPath);
+}
+
+bool FS_Rename(const char* from, const char* to) {
+    return Rename("FS_Rename", from, to, IN_GAME_DIRECTORY);
+}
+
+bool FS_SV_Rename(const char* from, const char* to) {
+    return Rename("FS_SV_Rename", from, to, IN_HOME_PATH);
+}
+
+bool FS_ClearReadOnly(const char* name) {
+    const auto osPath = GuardedPath("FS_ClearReadOnly", name, IN_GAME_DIRECTORY, false);
+    return osPath && Sys_ClearReadOnlyAttribute(*osPath);
+}

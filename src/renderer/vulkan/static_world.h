@@ -14,6 +14,7 @@ struct staticShaderArea_t {
     uint32_t indexOffset = 0;
     uint32_t positionOffset = 0;
     uint32_t normalOffset = 0;
+    uint32_t firstIndex = 0;  // how many indexes the shaders before it have
     uint32_t indexTotal = 0;
     uint32_t vertexTotal = 0;
     uint32_t packedIndexes = 0;

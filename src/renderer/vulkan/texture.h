@@ -18,6 +18,8 @@ enum vk_texture_filter_t : int32_t {
 struct vk_texture_mode_t {
     vk_texture_filter_t minify = FILTER_LINEAR_MIPMAP_NEAREST;
     vk_texture_filter_t magnify = FILTER_LINEAR;  // nearest or linear
+
+    bool operator==(const vk_texture_mode_t&) const = default;
 };
 
 struct vk_texture_desc_t {

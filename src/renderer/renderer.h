@@ -100,7 +100,7 @@ struct refImports_t {
     bool (*GLW_CreateVulkanSurface)(VkInstance instance, VkSurfaceKHR* surface);
 };
 
-// Whatever registers or draws works between RE_BeginLevelLoad and RE_Shutdown, and does nothing at other times.
+// Register only between RE_BeginLevelLoad and RE_Shutdown. At other times, whatever draws does nothing.
 struct refExports_t {
     void (*RE_Shutdown)(refShutdownCode_t code);
 

@@ -13,6 +13,7 @@ struct videoState_t {
     int reportedHeight;
     int readbackWidth;  // of screenshots and video frames
     int readbackHeight;
+    int deviceStartTime;
 };
 
 // Cleared for every level.
@@ -20,6 +21,7 @@ struct rendererState_t {
     bool isRegistered;  // between RE_BeginLevelLoad and RE_Shutdown
     bool vertexLightAllowed;
     int frameNumber;
+    bool dropFrame;
 
     bool worldLoaded;          // a load was begun, whatever came of it
     bool worldLoadInProgress;  // images that are made now are the map's

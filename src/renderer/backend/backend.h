@@ -58,3 +58,6 @@ void GL_Bind(texImage_t* image);
 
 // Makes a space the current one, for the back end and for the device.
 void RB_SetOrientation(const viewOrientation_t& space);
+
+// From now on positions are pixels, and shaders run on the engine's clock. The batch must be empty.
+void RB_Enter2D();

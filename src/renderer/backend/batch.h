@@ -3,11 +3,13 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "abi/scene.h"
 #include "renderer/surface.h"
 
 struct shaderRecord_t;
+struct texImage_t;
 
 // A batch holds one less of each.
 constexpr int SHADER_MAX_VERTEXES = 1000;
@@ -26,7 +28,7 @@ struct alignas(16) batchVector_t : vector3_t {
 static_assert(sizeof(batchVector_t) == 16);
 
 struct tessBatch_t {
-    const shaderRecord_t* shader;
+    shaderRecord_t* shader;
     int fog;
     double shaderTime;   // seconds
     uint32_t lightBits;  // the projected lights that touch any of its surfaces
@@ -59,9 +61,20 @@ void RB_RestartBatch();
 // Restarts the batch unless so much more fits. More than an empty batch holds is a drop error.
 void RB_CheckOverflow(int vertexes, int indexes);
 
-// Adds a quad that faces the eye, with the corners origin +- left +- up.
+// Adds the two triangles of a quad whose corners run clockwise from the top left, with normals that face the eye.
+void RB_AddQuadCorners(const std::array<vector3_t, 4>& corners, rgba_t color, texCoord_t topLeft,
+                       texCoord_t bottomRight);
+
+// The same with the corners origin +- left +- up.
 void RB_AddQuad(vector3_t origin, vector3_t left, vector3_t up, rgba_t color, texCoord_t topLeft = {0, 0},
                 texCoord_t bottomRight = {1, 1});
 
-// Adds a surface of the back end's current entity.
-void RB_Tessellate(const surface_t& surface);
+// Adds a surface of the back end's current entity, with the projected lights that touch it.
+void RB_Tessellate(const surface_t& surface, uint32_t lightBits = 0);
+
+// Draw the batch's positions in the colours of its first layer, with a pipeline that belongs to no shader.
+void RB_DrawTextured(uint32_t pipeline, texImage_t* image, const texCoord_t* texCoords, bool indexed);
+void RB_DrawUntextured(uint32_t pipeline, bool indexed);
+
+// The same for points of the caller's, in one colour. The batch must be empty, and stays so.
+void RB_DrawPoints(uint32_t pipeline, std::span<const vector3_t> points, rgba_t color);

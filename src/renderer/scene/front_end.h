@@ -35,6 +35,7 @@ struct frontEndState_t {
     viewOrientation_t orient;
 
     int viewCount;        // grows with every view, so it can stamp what a view has met
+    int lightCount;       // likewise, with every light that looks for its surfaces
     int sceneNumber;      // within the frame
     stereoEye_t eye;      // of the frame
     bool needsScreenMap;  // a surface of this scene shows the picture behind it
@@ -46,9 +47,12 @@ inline frontEndState_t frontEnd;
 // Collects, sorts and queues a view of the current scene, behind the portal or mirror that it shows.
 void R_DrawView(const viewSetup_t& view);
 
-// Adds a surface of the current entity to the view. `isLit` says that projected lights touch it. What the frame has
-// no room for is left out.
-void R_PushSurface(const surface_t& surface, const shaderRecord_t& shader, int fog, bool isLit = false);
+// Adds the surfaces of the scene's entities to the view.
+void R_AddEntitySurfaces();
+
+// Adds a surface of the current entity to the view. `lightBits` are the projected lights that touch it. What the
+// frame has no room for is left out.
+void R_PushSurface(const surface_t& surface, const shaderRecord_t& shader, int fog, uint32_t lightBits = 0);
 
 // Adds it to what one of `view.lights` shines on.
 void R_PushLitSurface(const sceneLight_t& light, const surface_t& surface, const shaderRecord_t& shader, int fog);

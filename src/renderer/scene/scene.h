@@ -14,7 +14,6 @@ constexpr int ENTITY_NUMBER_WORLD = MAX_REFENTITIES;
 
 struct sceneEntity_t : refEntity_t {
     bool shaderTimeIsMs;
-    bool litByLights;  // a brush model that projected lights touch
 
     // Set by R_LightEntity. The directions point at the light, in the entity's space.
     bool lightingDone;
@@ -45,7 +44,6 @@ struct scenePoly_t : surface_t {
 };
 
 struct sceneState_t : sceneDef_t {
-    bool areaMaskChanged;
     double timeSeconds;  // the back end takes the current entity's offset off its copy
     std::span<sceneEntity_t> entities;
     std::span<sceneLight_t> lights;

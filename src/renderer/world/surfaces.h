@@ -8,7 +8,6 @@
 
 // What faces, grids and triangle soups share.
 struct meshSurface_t : surface_t {
-    uint32_t lightBits;    // the projected lights that touch it
     int staticItemNumber;  // its place in the static world buffer; 0 for none
     bounds_t bounds;
     std::span<const worldVertex_t> vertexes;

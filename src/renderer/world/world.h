@@ -61,11 +61,20 @@ struct lightGrid_t {
     std::span<const mapGridPoint_t> points;  // x runs fastest; empty when the map has no grid
 };
 
+// All that decides which nodes are potentially visible.
+struct visKey_t {
+    int cluster;
+    bool ignoresRows;
+    std::array<uint8_t, SCENE_AREA_MASK_BYTES> areaMask;
+
+    bool operator==(const visKey_t&) const = default;
+};
+
 struct worldData_t {
     char shortName[MAX_GAME_PATH];
 
     std::span<worldSurface_t> surfaces;
-    std::span<worldNode_t> nodes;  // the root first, the leafs last
+    std::span<worldNode_t> nodes;  // never empty: the root first, the leafs last
     std::span<worldNode_t> leafs;
     std::span<const worldFog_t> fogs;  // entry 0 stands for no fog
     lightGrid_t lightGrid;
@@ -74,10 +83,8 @@ struct worldData_t {
     int clusterRowBytes;
     std::span<const uint8_t> visRows;  // empty when every cluster sees every other
 
-    // Which nodes are marked, and what for.
-    int visMarkCount;
-    int viewCluster;
-    int lightCount;
+    int visMarkCount;  // 0 until nodes are first marked
+    visKey_t markedFor;
 
     const char* entityText;
     const char* entityCursor;
@@ -90,6 +97,12 @@ struct worldLightmaps_t {
 };
 
 inline worldLightmaps_t worldLightmaps;
+
+// The world must be loaded.
+const worldNode_t& R_PointInLeaf(vector3_t point);
+
+// Marks the nodes that may be visible from the current view.
+void R_MarkVisibleNodes();
 
 // Add to the current view what it shows of the world, and of a brush model that is the current entity.
 void R_CollectWorld();

@@ -1,0 +1,22 @@
+// Screenshots and video frames. They are asked for during a frame, and made from it when it has been drawn.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// The commands `screenshot`, `screenshotJPEG` and `screenshotBMP`.
+void R_Screenshot_f();
+
+// See refExports_t. Buffers that are too small are refused.
+void RE_CaptureVideoFrame(int width, int height, std::span<uint8_t> captureBuffer, std::span<uint8_t> encodeBuffer,
+                          bool motionJpeg);
+
+bool R_CaptureIsRequested();
+
+// Serves and forgets the requests.
+void R_WriteCaptures();
+
+void R_CancelCaptures();
+
+// A video frame's buffers are lent for one frame only.
+void R_CancelVideoCapture();

@@ -57,6 +57,11 @@ vector3_t Angles_Subtract(vector3_t a, vector3_t b);
 // Goes the shorter way round.
 float Angle_Lerp(float from, float to, float fraction);
 
+// Positive in front.
+constexpr float Plane_Distance(const plane_t& plane, vector3_t point) {
+    return Vec3_Dot(plane.normal, point) - plane.dist;
+}
+
 void Plane_SetSignBits(plane_t& plane);
 
 // Axial only for a normal that points along a positive axis.

@@ -114,7 +114,13 @@ void RE_DrawStretchPic(float x, float y, float width, float height, float s1, fl
 }
 
 void RE_UploadCinematic(int columns, int rows, std::span<const uint8_t> pixels, int cinematic, bool dirty) {
-    if (renderer.isRegistered) R_UploadScratchImage(cinematic, pixels, columns, rows, dirty);
+    if (!renderer.isRegistered) return;
+
+    texImage_t* image = R_FindScratchImage(cinematic);
+    if (!image)
+        R_ScratchImage(cinematic, pixels, columns, rows);
+    else if (dirty || image->width != columns || image->height != rows)
+        R_ReplaceImagePixels(*image, pixels, columns, rows);
 }
 
 void RE_StretchRaw(int x, int y, int width, int height, int columns, int rows, std::span<const uint8_t> pixels,

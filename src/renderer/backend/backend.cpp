@@ -51,8 +51,8 @@ void StretchPic(const stretchPicCommand_t& command) {
     BeginPictureBatch(command);
 
     const auto [x, y, width, height] = command.area;
-    RB_AddQuadCorners({{{x, y, 0}, {x + width, y, 0}, {x + width, y + height, 0}, {x, y + height, 0}}},
-                      backEnd.color2D, command.first, command.last);
+    RB_AddQuadCorners({{{x, y, 0}, {x + width, y, 0}, {x + width, y + height, 0}, {x, y + height, 0}}}, backEnd.color2D,
+                      command.first, command.last);
     backEnd.counters.overdraw += width * height;
 }
 

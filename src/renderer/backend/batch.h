@@ -28,7 +28,7 @@ struct alignas(16) batchVector_t : vector3_t {
 static_assert(sizeof(batchVector_t) == 16);
 
 struct tessBatch_t {
-    shaderRecord_t* shader;
+    const shaderRecord_t* shader;
     int fog;
     double shaderTime;   // seconds
     uint32_t lightBits;  // the projected lights that touch any of its surfaces

@@ -65,7 +65,7 @@ size_t RowBytes(int width, int alignment = 1) {
 rgbImage_t ReadFrame(std::span<uint8_t> buffer, int width, int height) {
     buffer = buffer.first(RowBytes(width) * height);
     vk_read_pixels(buffer, width, height);
-    if (video.config.supports_hardware_gamma) R_ApplyGammaToBytes(buffer);
+    R_ApplyGammaToBytes(buffer);
     return {width, height, buffer};
 }
 
@@ -162,7 +162,8 @@ void R_WriteVideoFrame(const videoRequest_t& request) {
 
     std::span frame = request.encodeBuffer.first(RowBytes(image.width, DIB_ROW_ALIGNMENT) * image.height);
     if (request.motionJpeg) {
-        frame = frame.first(ri.SaveJPGToBuffer(frame, r_aviMotionJpegQuality->intValue, image.width, image.height, image.pixels, 0));
+        frame = frame.first(
+            ri.SaveJPGToBuffer(frame, r_aviMotionJpegQuality->intValue, image.width, image.height, image.pixels, 0));
     } else {
         StoreBgr(image, DIB_ROW_ALIGNMENT, frame);
     }
@@ -201,7 +202,8 @@ void R_Screenshot_f() {
         return;
     }
     if (Str_Equal(ri.Cmd_Argv(1), "levelshot")) {
-        if (renderer.world) requests.shots[SHOT_LEVEL] = {Str_Format("levelshots/%s.tga", renderer.world->shortName), false};
+        if (renderer.world)
+            requests.shots[SHOT_LEVEL] = {Str_Format("levelshots/%s.tga", renderer.world->shortName), false};
         return;
     }
 
@@ -221,8 +223,8 @@ void RE_CaptureVideoFrame(int width, int height, std::span<uint8_t> captureBuffe
 }
 
 bool R_CaptureIsRequested() {
-    return requests.video || std::any_of(requests.shots.begin(), requests.shots.end(),
-                                         [](const auto& shot) { return shot.has_value(); });
+    return requests.video ||
+           std::any_of(requests.shots.begin(), requests.shots.end(), [](const auto& shot) { return shot.has_value(); });
 }
 
 void R_WriteCaptures() {
@@ -235,7 +237,8 @@ void R_WriteCaptures() {
 
         std::vector<uint8_t> buffer(RowBytes(video.readbackWidth) * video.readbackHeight);
         const rgbImage_t image = ReadFrame(buffer, video.readbackWidth, video.readbackHeight);
-        if (WRITERS[kind](image, shot->name) && !shot->silent) ri.Printf(PRINTLEVEL_ALL, "Wrote %s\n", shot->name.c_str());
+        if (WRITERS[kind](image, shot->name) && !shot->silent)
+            ri.Printf(PRINTLEVEL_ALL, "Wrote %s\n", shot->name.c_str());
     }
     if (served.video) R_WriteVideoFrame(*served.video);
 }

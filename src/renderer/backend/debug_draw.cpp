@@ -26,7 +26,7 @@ constexpr float MIN_NORMAL_LENGTH = 1e-5f;
 void DrawTile(texImage_t* image, float x, float y, float width, float height) {
     constexpr std::array<texCoord_t, 4> STRIP = {{{0, 0}, {1, 0}, {0, 1}, {1, 1}}};
     for (size_t i = 0; i < STRIP.size(); ++i) {
-        tess.positions[i] = {x + STRIP[i].s * width, y + STRIP[i].t * height, 0};
+        tess.positions[i] = vector3_t{x + STRIP[i].s * width, y + STRIP[i].t * height, 0};
         tess.layerColors[0][i] = RGBA_WHITE;
     }
     tess.usedVertexes = STRIP.size();
@@ -39,7 +39,8 @@ void DrawTile(texImage_t* image, float x, float y, float width, float height) {
 bool FacesAway(std::span<const vector3_t> points) {
     for (size_t i = 2; i < points.size(); ++i) {
         const vector3_t normal = Vec3_Cross(points[i] - points[0], points[1] - points[0]);
-        if (Vec3_Length(normal) > MIN_NORMAL_LENGTH) return Vec3_Dot(normal, points[0] - backEnd.view.orient.origin) >= 0;
+        if (Vec3_Length(normal) > MIN_NORMAL_LENGTH)
+            return Vec3_Dot(normal, points[0] - backEnd.view.orient.origin) >= 0;
     }
     return true;
 }

@@ -55,7 +55,7 @@ void DrawSurfaces(std::span<const sortedSurf_t> surfaces) {
             if (!previousKey || &entity != backEnd.entity) SetEntity(entity);
 
             if (merges)
-                tess.shaderTime = backEnd.scene.timeSeconds - tess.shader->timeOffset;
+                RB_UpdateShaderTime();
             else
                 RB_BeginSurface(key.shader, key.fog);
             previousKey = entry.key;
@@ -68,7 +68,8 @@ void DrawSurfaces(std::span<const sortedSurf_t> surfaces) {
 void RB_DynamicLightPass(std::span<const sortedSurf_t> lit) {
     while (!lit.empty()) {
         const uint32_t light = lit[0].lights;
-        const auto end = std::partition_point(lit.begin(), lit.end(), [&](auto entry) { return entry.lights == light; });
+        const auto end =
+            std::partition_point(lit.begin(), lit.end(), [&](auto entry) { return entry.lights == light; });
 
         backEnd.light = &backEnd.view.lights[light];
         DrawSurfaces({lit.begin(), end});

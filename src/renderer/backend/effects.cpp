@@ -60,7 +60,8 @@ void DrawBeam(const refEntity_t& entity) {
     const vector3_t spoke = Vec3_Perpendicular(direction) * BEAM_RADIUS;
     std::array<vector3_t, 2 * (BEAM_SIDES + 1)> strip;
     for (int i = 0; i <= BEAM_SIDES; ++i) {
-        strip[2 * i] = entity.position + Vec3_RotateAroundDir(direction, spoke, 360.0f / BEAM_SIDES * static_cast<float>(i));
+        strip[2 * i] =
+            entity.position + Vec3_RotateAroundDir(direction, spoke, 360.0f / BEAM_SIDES * static_cast<float>(i));
         strip[2 * i + 1] = strip[2 * i] + span;
     }
 
@@ -76,7 +77,8 @@ vector3_t SideOfLine(vector3_t start, vector3_t end) {
 
 void RB_AddRailQuad(vector3_t start, vector3_t end, vector3_t side, rgba_t color) {
     const float repeats = Vec3_Distance(start, end) / RAIL_TEXTURE_LENGTH;
-    const int first = AddTransposedQuad({start + side, start - side, end - side, end + side}, color, {0, 0}, {repeats, 1});
+    const int first =
+        AddTransposedQuad({start + side, start - side, end - side, end + side}, color, {0, 0}, {repeats, 1});
 
     const auto dim = [](uint8_t channel) { return static_cast<uint8_t>(channel / RAIL_START_DIMMING); };
     tess.colors[first] = {dim(color.r), dim(color.g), dim(color.b), color.a};

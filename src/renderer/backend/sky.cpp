@@ -45,7 +45,8 @@ constexpr std::array<skySide_t, SKY_SIDE_COUNT> SIDES = {{
 constexpr int BOTTOM_SIDE = 5;
 
 // Through the eye and the box's edges: what no plane cuts lies on one side.
-constexpr std::array<vector3_t, 6> CUTTING_PLANES = {{{1, 1, 0}, {1, -1, 0}, {0, -1, 1}, {0, 1, 1}, {1, 0, 1}, {-1, 0, 1}}};
+constexpr std::array<vector3_t, 6> CUTTING_PLANES = {
+    {{1, 1, 0}, {1, -1, 0}, {0, -1, 1}, {0, 1, 1}, {1, 0, 1}, {-1, 0, 1}}};
 
 // Of a triangle relative to the eye. A cut adds one point, or by rounding doubles their number at the worst.
 struct skyPolygon_t {
@@ -146,7 +147,9 @@ bool IsOutOfView(const std::array<vector3_t, 4>& corners) {
 
 // Adds the cells of one side that the sky surfaces touch.
 void AddSide(int side, const bounds_t& covered, const sideTexCoords_t& texCoords) {
-    const auto line = [](float cells) { return Math_FloatToInt(Math_ClampFloat(-HALF_CELLS, HALF_CELLS, cells)) + HALF_CELLS; };
+    const auto line = [](float cells) {
+        return Math_FloatToInt(Math_ClampFloat(-HALF_CELLS, HALF_CELLS, cells)) + HALF_CELLS;
+    };
     const int left = line(std::floor(covered.mins.x * HALF_CELLS));
     const int right = line(std::ceil(covered.maxs.x * HALF_CELLS));
     const int bottom = line(std::floor(covered.mins.y * HALF_CELLS));
@@ -181,7 +184,8 @@ void DrawOuterBox(const shaderRecord_t& shader, const coverage_t& coverage) {
         AddSide(side, coverage[side], BOX_TEXCOORDS);
         if (tess.usedIndexes == 0) continue;
 
-        RB_DrawTextured(vk_pipes.sky_pipe, shader.outerSky[SIDES[side].image], tess.texCoords[TEXCOORDS_SURFACE].data(), true);
+        RB_DrawTextured(vk_pipes.sky_pipe, shader.outerSky[SIDES[side].image], tess.texCoords[TEXCOORDS_SURFACE].data(),
+                        true);
     }
 }
 
@@ -196,7 +200,8 @@ void DrawClouds(const shaderRecord_t& shader, const coverage_t& coverage) {
 texCoord_t CloudTexCoord(vector3_t ray, float height) {
     const double lengthSquared = Vec3_LengthSquared(ray);
     const double lift = double{WORLD_RADIUS} * ray.z;
-    const double reach = (std::sqrt(lengthSquared * height * (2.0 * WORLD_RADIUS + height) + lift * lift) - lift) / lengthSquared;
+    const double reach =
+        (std::sqrt(lengthSquared * height * (2.0 * WORLD_RADIUS + height) + lift * lift) - lift) / lengthSquared;
 
     const vector3_t fromCenter = Vec3_Normalized(ray * static_cast<float>(reach) + vector3_t{0, 0, WORLD_RADIUS});
     return {Math_AcosSafe(fromCenter.x), Math_AcosSafe(fromCenter.y)};
@@ -222,7 +227,7 @@ void RB_SkyStageIterator() {
     backEnd.skyDrawnInView = true;
 }
 
-void RB_DrawSun(float scale, shaderRecord_t& shader) {
+void RB_DrawSun(float scale, const shaderRecord_t& shader) {
     if (!backEnd.skyDrawnInView) return;
 
     const vector3_t direction = renderer.sunDirection;

@@ -10,4 +10,4 @@ void R_InitSkyTexCoords(float cloudHeight);
 void RB_SkyStageIterator();
 
 // Only in a view that drew sky. `scale` is its radius over its distance.
-void RB_DrawSun(float scale, shaderRecord_t& shader);
+void RB_DrawSun(float scale, const shaderRecord_t& shader);

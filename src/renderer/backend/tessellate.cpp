@@ -105,7 +105,8 @@ void RB_TessGrid(const gridSurface_t& grid, uint32_t lightBits) {
     const gridLines_t rows = ChooseLines(grid.heightLodError, detail);
 
     for (int first = 0; first + 1 < rows.count;) {
-        const int count = std::min(RowsThatFit(columns.count, {tess.usedVertexes, tess.usedIndexes}), rows.count - first);
+        const int count =
+            std::min(RowsThatFit(columns.count, {tess.usedVertexes, tess.usedIndexes}), rows.count - first);
         if (count >= 2) {
             AddGridRows(grid, std::span{rows.numbers}.subspan(first, count), columns);
             tess.lightBits |= lightBits;
@@ -153,7 +154,8 @@ meshCounts_t RB_StaticTessellationCounts(const meshSurface_t& surface) {
 
 void RB_Tessellate(const surface_t& surface, uint32_t lightBits) {
     if (tess.staticAllowed && lightBits == 0 && R_IsMesh(surface)) {
-        if (const int item = static_cast<const meshSurface_t&>(surface).staticItemNumber) return RB_QueueStaticItem(item);
+        if (const int item = static_cast<const meshSurface_t&>(surface).staticItemNumber)
+            return RB_QueueStaticItem(item);
     }
     if (surface.kind == SK_SKIP) return;
 

@@ -33,7 +33,8 @@ cullResult_t R_CullBoxLocal(const bounds_t& bounds) {
 
     return CullShape([&](const plane_t& plane) {
         const vector3_t normal = Vec3_RotateByAxis(plane.normal, frontEnd.orient.axis);
-        const float radius = std::abs(normal.x * extent.x) + std::abs(normal.y * extent.y) + std::abs(normal.z * extent.z);
+        const float radius =
+            std::abs(normal.x * extent.x) + std::abs(normal.y * extent.y) + std::abs(normal.z * extent.z);
         const float distance = Plane_Distance(plane, center);
         return interval_t{distance - radius, distance + radius};
     });

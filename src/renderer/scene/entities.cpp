@@ -28,9 +28,9 @@ void AddModel(sceneEntity_t& entity) {
     const modelRecord_t& model = R_ModelForHandle(entity.model);
     switch (model.kind) {
     case MODEL_BRUSH: return R_CollectBrushModel(*model.brush, entity);
-    case MODEL_MD3: return R_AddMD3Surfaces(entity, model);
-    case MODEL_MDR: return R_AddMDRSurfaces(entity, model);
-    case MODEL_IQM: return R_AddIQMSurfaces(entity, model);
+    case MODEL_MD3: return R_AddMD3Surfaces(entity);
+    case MODEL_MDR: return R_MDRAddAnimSurfaces(entity);
+    case MODEL_IQM: return R_AddIQMSurfaces(entity);
     case MODEL_BAD:
         if (!IsHiddenBody(entity)) R_PushSurface(ENTITY_SURFACE, *builtinShaders.missing, 0);
         return;
@@ -45,7 +45,8 @@ int R_FogForSphere(vector3_t center, float radius) {
     const std::span fogs = renderer.world->fogs;
     for (size_t i = 1; i < fogs.size(); ++i) {
         const auto overlaps = [&](int axis) {
-            return center[axis] - radius < fogs[i].bounds.maxs[axis] && center[axis] + radius > fogs[i].bounds.mins[axis];
+            return center[axis] - radius < fogs[i].bounds.maxs[axis] &&
+                   center[axis] + radius > fogs[i].bounds.mins[axis];
         };
         if (overlaps(0) && overlaps(1) && overlaps(2)) return static_cast<int>(i);
     }

@@ -56,7 +56,8 @@ bool DrawPortalViews(std::span<const sortedSurf_t> surfaces) {
 void R_DrawView(const viewSetup_t& view) {
     BeginView(view);
     R_CollectWorld();
-    for (const scenePoly_t& poly : frontEnd.scene.polys) R_PushSurface(poly, *R_GetShaderByHandle(poly.shader), poly.fog);
+    for (const scenePoly_t& poly : frontEnd.scene.polys)
+        R_PushSurface(poly, *R_GetShaderByHandle(poly.shader), poly.fog);
 
     // The entities' levels of detail need the whole projection, and that needs to know how far the world reaches.
     frontEnd.view.zFar = FarDistance(frontEnd.view);

@@ -180,8 +180,10 @@ struct screenRange_t {
         const float fromLow = Plane_Distance(frontEnd.view.frustum[lowSide], point);
         const float fromHigh = Plane_Distance(frontEnd.view.frustum[highSide], point);
         if (fromLow > 0 && fromHigh > 0) return;
-        if (fromLow < fromHigh) min = -1;
-        else max = 1;
+        if (fromLow < fromHigh)
+            min = -1;
+        else
+            max = 1;
     }
 
     void ToPixels(int viewportStart, int viewportSize, int& start, int& size) const {

@@ -119,7 +119,8 @@ void RE_AddRefEntityToScene(const refEntity_t& entity, bool shaderTimeIsMs) {
         }
         return;
     }
-    if (entity.kind > REFENT_PORTAL_SURFACE) Com_Error(ERROR_DROP, "RE_AddRefEntityToScene: bad reType %i", entity.kind);
+    if (entity.kind > REFENT_PORTAL_SURFACE)
+        Com_Error(ERROR_DROP, "RE_AddRefEntityToScene: bad reType %i", entity.kind);
 
     store.entities.Append() = {entity, shaderTimeIsMs};
 }

@@ -6,6 +6,7 @@
 
 #include "abi/scene.h"
 #include "base/path.h"
+#include "formats/light_grid.h"
 #include "renderer/world/surfaces.h"
 
 struct sceneEntity_t;
@@ -54,10 +55,7 @@ struct worldFog_t {
     plane_t surfacePlane;  // faces into the fog
 };
 
-struct lightGrid_t {
-    vector3_t origin;
-    vector3_t invSpacing;
-    std::array<int, 3> counts;
+struct lightGrid_t : lightGridLayout_t {
     std::span<const mapGridPoint_t> points;  // x runs fastest; empty when the map has no grid
 };
 
@@ -79,12 +77,11 @@ struct worldData_t {
     std::span<const worldFog_t> fogs;  // entry 0 stands for no fog
     lightGrid_t lightGrid;
 
-    int clusterCount;
     int clusterRowBytes;
     std::span<const uint8_t> visRows;  // empty when every cluster sees every other
 
     int visMarkCount;  // 0 until nodes are first marked
-    visKey_t markedFor;
+    visKey_t markedFor = {NO_CLUSTER};
 
     const char* entityText;
     const char* entityCursor;

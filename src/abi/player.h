@@ -5,6 +5,9 @@
 
 #include "base/vector.h"
 
+// Bit n of a command's buttons is the console's "+button<n>"; the client also sets these by itself.
+enum button_t : int32_t { BUTTON_TYPING = 2, BUTTON_WALK = 16, BUTTON_ANYKEY = 2048 };
+
 struct usercmd_t {
     int32_t serverTime;
     int32_t angles[3];  // 65536 to the full turn

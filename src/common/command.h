@@ -22,6 +22,8 @@ void Cmd_Init();
 // Drops all waiting text.
 void Cbuf_Reset();
 
+bool Cbuf_IsEmpty();
+
 // Appends the text as it is. What does not fit is dropped whole, with a message.
 void Cbuf_AddText(std::string_view text);
 

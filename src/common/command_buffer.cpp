@@ -116,6 +116,10 @@ void Cbuf_Reset() {
     buffer = {};
 }
 
+bool Cbuf_IsEmpty() {
+    return buffer.text.empty();
+}
+
 void Cbuf_AddText(std::string_view text) {
     if (buffer.text.size() + text.size() >= COMMAND_BUFFER_SIZE) {
         Com_Printf("Cbuf_AddText: overflow\n");

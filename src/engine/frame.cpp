@@ -1,0 +1,175 @@
+#include "engine/frame.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/print.h"
+#include "base/scalar.h"
+#include "client/client.h"
+#include "collision/collision.h"
+#include "common/events.h"
+#include "common/state.h"
+#include "engine/recovery.h"
+#include "network/packet.h"
+#include "network/sockets.h"
+#include "platform/host.h"
+#include "platform/system.h"
+#include "server/server.h"
+
+namespace {
+
+constexpr int HITCH_MSEC = 500;
+constexpr int MAX_FRAME_MSEC = 5000;
+constexpr int MAX_LISTEN_SERVER_MSEC = 200;  // after a stall, the player is not thrown far ahead
+constexpr int WAKE_EARLY_MICROSECONDS = 500;
+
+struct {
+    int lastFrameTime = 0;
+    int frameBias = 0;  // how late the frames are, so that the average rate is kept
+    int frameNumber = 0;
+} pacing;
+
+// When each part of the frame began, for com_speeds.
+struct frameTimes_t {
+    int firstEvents = 0;
+    int server = 0;
+    int events = 0;
+    int client = 0;
+    int end = 0;
+};
+
+bool IsDedicated() {
+    return com.dedicated->intValue != 0;
+}
+
+void ApplyChangedSettings() {
+    if (std::exchange(com.viewlog->modified, false) && !IsDedicated()) Sys_ShowConsole(com.viewlog->intValue, false);
+    if (std::exchange(com.affinityMask->modified, false)) Sys_SetAffinityMask(com.affinityMask->intValue);
+}
+
+int MinimumFrameMsec() {
+    if (IsDedicated()) {
+        pacing.frameBias = 0;
+//@server         return SV_MsecUntilFrame();
+    }
+
+    const bool unfocused = !com.windowFocused && com.maxfpsUnfocused->intValue > 0;
+    const int rate = (unfocused ? com.maxfpsUnfocused : com.maxfps)->intValue;
+    const int msec = rate > 0 ? 1000 / rate : 1;
+    pacing.frameBias = std::min(pacing.frameBias + Math_WrapSubtract(com.frameTime, pacing.lastFrameTime) - msec, msec);
+    return msec - pacing.frameBias;
+}
+
+// Packets are read while it waits, and a client takes its input in between.
+void WaitForFrame(int minMsec) {
+    const auto timeLeft = [minMsec] { return std::max(minMsec - Math_WrapSubtract(Com_Milliseconds(), com.frameTime), 0); };
+    do {
+        int wait = timeLeft();
+//@server         if (com.sv_running->intValue) wait = std::min(wait, SV_SendQueuedPackets());
+        if (!com.dedicatedMode && wait > com.yieldCPU->intValue) {
+            wait = com.yieldCPU->intValue;
+            Com_EventLoop();
+        }
+//@net         NET_Sleep(wait * 1000 - WAKE_EARLY_MICROSECONDS);
+    } while (timeLeft() > 0);
+}
+
+int ScaledMsec(int realMsec) {
+    const float timescale = com.timescale->floatValue;
+    int msec = com.cameraMode->intValue ? 0 : realMsec;
+    if (timescale != 0) msec = Math_FloatToInt(std::min<double>(timescale * static_cast<float>(realMsec), INT32_MAX));
+    if (com.fixedtime->intValue) msec = com.fixedtime->intValue;
+    return std::max(msec, timescale != 0 ? 1 : 0);
+}
+
+int ClampedMsec(int msec) {
+    const bool serving = com.sv_running->intValue;
+    if (serving && IsDedicated() && msec > HITCH_MSEC) Com_Printf("Hitch warning: %i msec frame time\n", msec);
+    return std::min(msec, serving && !IsDedicated() ? MAX_LISTEN_SERVER_MSEC : MAX_FRAME_MSEC);
+}
+
+void BecomeDedicated() {
+//@client     CL_Shutdown("", false);
+//@client     CL_ClearMemory();
+    Sys_ShowConsole(CONSOLE_SHOWN, true);
+//@server     SV_AddDedicatedCommands();
+    com.dedicatedMode = true;
+}
+
+void BecomeClient() {
+//@server     SV_Shutdown("dedicated set to 0");
+//@server     SV_RemoveDedicatedCommands();
+//@client     CL_Init();
+    Sys_ShowConsole(com.viewlog->intValue, false);
+    com.dedicatedMode = false;
+//@client     CL_StartHunkUsersIfRunning();
+}
+
+// A user's change is latched, and getting the variable applies it.
+void FollowDedicatedSetting() {
+    if (!com.dedicated->modified && !com.dedicated->latchedText) return;
+
+    Cvar_Get("dedicated", "0", 0);
+    com.dedicated->modified = false;
+    if (IsDedicated() && !com.dedicatedMode) BecomeDedicated();
+    if (!IsDedicated() && com.dedicatedMode) BecomeClient();
+}
+
+void PrintSpeeds(const frameTimes_t& at) {
+    const int server = at.events - at.server - com.gameMsec;
+    const int events = at.server - at.firstEvents + at.client - at.events;
+    const int client = at.end - at.client - com.frontEndMsec - com.backEndMsec;
+    Com_Printf("frame:%i all:%3i sv:%3i ev:%3i cl:%3i gm:%3i rf:%3i bk:%3i\n", pacing.frameNumber, at.end - at.server, server,
+               events, client, com.gameMsec, com.frontEndMsec, com.backEndMsec);
+}
+
+void PrintTraceCounts() {
+    COUNTS
+}
+
+void RunFrame() {
+    ApplyChangedSettings();
+    frameTimes_t at = {.firstEvents = Sys_Milliseconds()};
+
+    bool noDelay = false;
+//@client     noDelay = CL_NoDelay();
+    if (noDelay) {
+        pacing.frameBias = 0;
+    } else {
+        WaitForFrame(MinimumFrameMsec());
+    }
+
+    pacing.lastFrameTime = com.frameTime;
+    com.frameTime = Com_EventLoop();
+    const int realMsec = Math_WrapSubtract(com.frameTime, pacing.lastFrameTime);
+    Cbuf_Execute();
+    [[maybe_unused]] const int msec = ClampedMsec(ScaledMsec(realMsec));
+
+    at.server = Sys_Milliseconds();
+//@server     SV_Frame(msec);
+    FollowDedicatedSetting();
+
+    at.events = at.client = at.end = Sys_Milliseconds();
+    if (!IsDedicated()) {
+        Com_EventLoop();
+        Cbuf_Execute();
+        at.client = Sys_Milliseconds();
+//@client         CL_Frame(msec, realMsec);
+        at.end = Sys_Milliseconds();
+    }
+//@net     NET_FlushPacketQueue();
+
+    if (com.speeds->intValue) PrintSpeeds(at);
+    if (com.showtrace->intValue) PrintTraceCounts();
+    ++pacing.frameNumber;
+}
+
+}  // namespace
+
+void Com_StartFrameClock() {
+    com.frameTime = pacing.lastFrameTime = Com_Milliseconds();
+}
+
+void Com_Frame() {
+    Com_RunWithRecovery(RunFrame);
+}

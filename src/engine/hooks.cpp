@@ -1,0 +1,72 @@
+#include "engine/hooks.h"
+
+#include "base/print.h"
+#include "client/client.h"
+#include "common/hooks.h"
+#include "common/state.h"
+#include "engine/configuration.h"
+#include "engine/frame.h"
+#include "engine/records.h"
+#include "network/hooks.h"
+#include "network/sockets.h"
+#include "platform/hooks.h"
+#include "platform/host.h"
+#include "server/server.h"
+#include "vm/vm.h"
+
+namespace {
+
+void OfferCommand([[maybe_unused]] const char* line) {
+//@client     if (Cvar_IsOn(com.cl_running) && CL_CGameCommand()) return;
+//@server     if (Cvar_IsOn(com.sv_running) && SV_GameCommand()) return;
+//@client     if (Cvar_IsOn(com.cl_running) && CL_UICommand()) return;
+//@client     CL_ForwardCommandToServer(line);
+}
+
+void ConnectCore() {
+    Com_SetPrintHooks({Com_RouteText, [] { return Cvar_IsOn(com.developer); }});
+
+    com_hooks.unknownCommand = OfferCommand;
+    com_hooks.stopHunkUsers = [] {
+//@client         CL_StopHunkUsers();
+//@server         SV_ShutdownGameModule();
+    };
+//@vm     com_hooks.forgetHunkUsers = VM_FreeAll;
+    com_hooks.pumpMessages = Sys_PumpMessages;
+    com_hooks.consoleInput = Sys_ConsoleInput;
+    com_hooks.saveConfigIfModified = Com_SaveConfigIfModified;
+    com_hooks.gameRestart = Com_GameRestart;
+    com_hooks.eventLoop = Com_EventLoop;
+}
+
+void ConnectHost() {
+//@net     sys_hooks.waitForPacket = NET_Sleep;
+//@client     sys_hooks.releaseKeys = Key_ClearStates;
+//@client     sys_hooks.keyCatcher = Key_GetCatcher;
+}
+
+void ConnectNetwork() {
+//@net     net_hooks.serverPacket = Com_RunServerPacket;
+//@client     net_hooks.clientPacket = CL_PacketEvent;
+}
+
+void ConnectServer() {
+//@server     sv_hooks.setConsoleStatus = Sys_SetConsoleStatus;
+//@server     sv_hooks.waitForWork = [] {
+//@server         if (Cbuf_IsEmpty()) Sys_Sleep(-1);
+//@server     };
+//@client     sv_hooks.disconnectClient = [] { CL_DisconnectIfRunning(false); };
+//@client     sv_hooks.prepareClientForMap = [] {
+//@client         CL_MapLoading();
+//@client         CL_ShutdownAll();
+//@client     };
+}
+
+}  // namespace
+
+void Com_ConnectSubsystems() {
+    ConnectCore();
+    ConnectHost();
+    ConnectNetwork();
+    ConnectServer();
+}

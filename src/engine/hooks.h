@@ -1,0 +1,5 @@
+// Where the low layers' hooks lead.
+#pragma once
+
+// Fills every table of hooks. It comes before anything else.
+void Com_ConnectSubsystems();

@@ -49,6 +49,7 @@ function(nemra_fuzzer name)
     if(NEMRA_FUZZ)
         add_executable(${name}_libfuzzer ${PROJECT_SOURCE_DIR}/tests/fuzz/libfuzzer_entry.cpp)
         target_link_libraries(${name}_libfuzzer PRIVATE ${name}_fuzz_target -fsanitize=fuzzer)
+        add_dependencies(fuzzers ${name}_fuzzer ${name}_libfuzzer)
     endif()
 endfunction()
 

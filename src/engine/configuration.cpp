@@ -94,18 +94,18 @@ void Com_GameRestart(int checksumFeed, bool disconnect) {
     const restartScope_t restarting;
 
     if (disconnect) {
-//@client         CL_DisconnectIfRunning(false);
-//@client         CL_ShutdownAll();
-//@client         CL_ClearMemory();
+        //@client         CL_DisconnectIfRunning(false);
+        //@client         CL_ShutdownAll();
+        //@client         CL_ClearMemory();
     }
-//@server     SV_Shutdown("Game directory changed");
+    //@server     SV_Shutdown("Game directory changed");
     Com_ResetHistory();
     FS_Shutdown(false);
 
     Cvar_Restart(true);
-//@client     if (CL_GameSwitch()) CL_SystemInfoChanged(false);
+    //@client     if (CL_GameSwitch()) CL_SystemInfoChanged(false);
 
     FS_Startup(checksumFeed);
     Com_ExecuteConfigFiles();
-//@client     if (disconnect) CL_StartHunkUsersIfRunning();
+    //@client     if (disconnect) CL_StartHunkUsersIfRunning();
 }

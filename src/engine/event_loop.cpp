@@ -15,19 +15,21 @@ namespace {
 constexpr int SPEEDS_OF_PACKETS = 3;
 
 // Each packet gets a fresh message: handling one may run the event loop again.
-[[maybe_unused]] void DeliverLoopPackets([[maybe_unused]] netsrc_t side, [[maybe_unused]] void (*deliver)(const netadr_t& from, msg_t& message)) {
-//@net     std::array<uint8_t, MAX_RECEIVED_MSGLEN> storage;
-//@net     netadr_t from;
-//@net     msg_t message;
-//@net     for (MSG_Init(message, storage); NET_GetLoopPacket(side, from, message); MSG_Init(message, storage)) deliver(from, message);
+[[maybe_unused]] void DeliverLoopPackets([[maybe_unused]] netsrc_t side,
+                                         [[maybe_unused]] void (*deliver)(const netadr_t& from, msg_t& message)) {
+    //@net     std::array<uint8_t, MAX_RECEIVED_MSGLEN> storage;
+    //@net     netadr_t from;
+    //@net     msg_t message;
+    //@net     for (MSG_Init(message, storage); NET_GetLoopPacket(side, from, message); MSG_Init(message, storage))
+    //deliver(from, message);
 }
 
 void Dispatch(const systemEvent_t& event) {
     switch (event.type) {
-//@client     case SE_KEY: return CL_KeyEvent(event.value, event.value2 != 0, event.time);
-//@client     case SE_CHAR: return CL_CharEvent(event.value);
-//@client     case SE_MOUSE: return CL_MouseEvent(event.value, event.value2, event.time);
-//@client     case SE_JOYSTICK_AXIS: return CL_JoystickEvent(event.value, event.value2, event.time);
+        //@client     case SE_KEY: return CL_KeyEvent(event.value, event.value2 != 0, event.time);
+        //@client     case SE_CHAR: return CL_CharEvent(event.value);
+        //@client     case SE_MOUSE: return CL_MouseEvent(event.value, event.value2, event.time);
+        //@client     case SE_JOYSTICK_AXIS: return CL_JoystickEvent(event.value, event.value2, event.time);
     case SE_CONSOLE: return Cbuf_AddText(event.payload + '\n');
     default: Com_Error(ERROR_FATAL, "Com_EventLoop: bad event type %i", event.type);
     }
@@ -38,7 +40,7 @@ void Dispatch(const systemEvent_t& event) {
 void Com_RunServerPacket([[maybe_unused]] const netadr_t& from, [[maybe_unused]] msg_t& message) {
     const bool timed = com.speeds->intValue == SPEEDS_OF_PACKETS;
     const int start = timed ? Sys_Milliseconds() : 0;
-//@server     SV_PacketEvent(from, message);
+    //@server     SV_PacketEvent(from, message);
     if (timed) Com_Printf("SV_PacketEvent time: %i\n", Sys_Milliseconds() - start);
 }
 
@@ -46,7 +48,7 @@ int Com_EventLoop() {
     systemEvent_t event;
     while ((event = Com_GetEvent()).type != SE_NONE) Dispatch(event);
 
-//@client     DeliverLoopPackets(NS_CLIENT, CL_PacketEvent);
+    //@client     DeliverLoopPackets(NS_CLIENT, CL_PacketEvent);
     DeliverLoopPackets(NS_SERVER, [](const netadr_t& from, msg_t& message) {
         if (com.sv_running->intValue) Com_RunServerPacket(from, message);
     });

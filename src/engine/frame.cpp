@@ -50,7 +50,7 @@ void ApplyChangedSettings() {
 int MinimumFrameMsec() {
     if (IsDedicated()) {
         pacing.frameBias = 0;
-//@server         return SV_MsecUntilFrame();
+        //@server         return SV_MsecUntilFrame();
     }
 
     const bool unfocused = !com.windowFocused && com.maxfpsUnfocused->intValue > 0;
@@ -62,15 +62,17 @@ int MinimumFrameMsec() {
 
 // Packets are read while it waits, and a client takes its input in between.
 void WaitForFrame(int minMsec) {
-    const auto timeLeft = [minMsec] { return std::max(minMsec - Math_WrapSubtract(Com_Milliseconds(), com.frameTime), 0); };
+    const auto timeLeft = [minMsec] {
+        return std::max(minMsec - Math_WrapSubtract(Com_Milliseconds(), com.frameTime), 0);
+    };
     do {
         int wait = timeLeft();
-//@server         if (com.sv_running->intValue) wait = std::min(wait, SV_SendQueuedPackets());
+        //@server         if (com.sv_running->intValue) wait = std::min(wait, SV_SendQueuedPackets());
         if (!com.dedicatedMode && wait > com.yieldCPU->intValue) {
             wait = com.yieldCPU->intValue;
             Com_EventLoop();
         }
-//@net         NET_Sleep(wait * 1000 - WAKE_EARLY_MICROSECONDS);
+        //@net         NET_Sleep(wait * 1000 - WAKE_EARLY_MICROSECONDS);
     } while (timeLeft() > 0);
 }
 
@@ -89,20 +91,20 @@ int ClampedMsec(int msec) {
 }
 
 void BecomeDedicated() {
-//@client     CL_Shutdown("", false);
-//@client     CL_ClearMemory();
+    //@client     CL_Shutdown("", false);
+    //@client     CL_ClearMemory();
     Sys_ShowConsole(CONSOLE_SHOWN, true);
-//@server     SV_AddDedicatedCommands();
+    //@server     SV_AddDedicatedCommands();
     com.dedicatedMode = true;
 }
 
 void BecomeClient() {
-//@server     SV_Shutdown("dedicated set to 0");
-//@server     SV_RemoveDedicatedCommands();
-//@client     CL_Init();
+    //@server     SV_Shutdown("dedicated set to 0");
+    //@server     SV_RemoveDedicatedCommands();
+    //@client     CL_Init();
     Sys_ShowConsole(com.viewlog->intValue, false);
     com.dedicatedMode = false;
-//@client     CL_StartHunkUsersIfRunning();
+    //@client     CL_StartHunkUsersIfRunning();
 }
 
 // A user's change is latched, and getting the variable applies it.
@@ -119,12 +121,13 @@ void PrintSpeeds(const frameTimes_t& at) {
     const int server = at.events - at.server - com.gameMsec;
     const int events = at.server - at.firstEvents + at.client - at.events;
     const int client = at.end - at.client - com.frontEndMsec - com.backEndMsec;
-    Com_Printf("frame:%i all:%3i sv:%3i ev:%3i cl:%3i gm:%3i rf:%3i bk:%3i\n", pacing.frameNumber, at.end - at.server, server,
-               events, client, com.gameMsec, com.frontEndMsec, com.backEndMsec);
+    Com_Printf("frame:%i all:%3i sv:%3i ev:%3i cl:%3i gm:%3i rf:%3i bk:%3i\n", pacing.frameNumber, at.end - at.server,
+               server, events, client, com.gameMsec, com.frontEndMsec, com.backEndMsec);
 }
 
 void PrintTraceCounts() {
-    COUNTS
+    const auto [traces, brushTraces, patchTraces, points] = CM_TakeCounts();
+    Com_Printf("%4u traces  (%ub %up) %4u points\n", traces, brushTraces, patchTraces, points);
 }
 
 void RunFrame() {
@@ -132,7 +135,7 @@ void RunFrame() {
     frameTimes_t at = {.firstEvents = Sys_Milliseconds()};
 
     bool noDelay = false;
-//@client     noDelay = CL_NoDelay();
+    //@client     noDelay = CL_NoDelay();
     if (noDelay) {
         pacing.frameBias = 0;
     } else {
@@ -146,7 +149,7 @@ void RunFrame() {
     [[maybe_unused]] const int msec = ClampedMsec(ScaledMsec(realMsec));
 
     at.server = Sys_Milliseconds();
-//@server     SV_Frame(msec);
+    //@server     SV_Frame(msec);
     FollowDedicatedSetting();
 
     at.events = at.client = at.end = Sys_Milliseconds();
@@ -154,10 +157,10 @@ void RunFrame() {
         Com_EventLoop();
         Cbuf_Execute();
         at.client = Sys_Milliseconds();
-//@client         CL_Frame(msec, realMsec);
+        //@client         CL_Frame(msec, realMsec);
         at.end = Sys_Milliseconds();
     }
-//@net     NET_FlushPacketQueue();
+    //@net     NET_FlushPacketQueue();
 
     if (com.speeds->intValue) PrintSpeeds(at);
     if (com.showtrace->intValue) PrintTraceCounts();

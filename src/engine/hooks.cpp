@@ -17,10 +17,10 @@
 namespace {
 
 void OfferCommand([[maybe_unused]] const char* line) {
-//@client     if (Cvar_IsOn(com.cl_running) && CL_CGameCommand()) return;
-//@server     if (Cvar_IsOn(com.sv_running) && SV_GameCommand()) return;
-//@client     if (Cvar_IsOn(com.cl_running) && CL_UICommand()) return;
-//@client     CL_ForwardCommandToServer(line);
+    //@client     if (Cvar_IsOn(com.cl_running) && CL_CGameCommand()) return;
+    //@server     if (Cvar_IsOn(com.sv_running) && SV_GameCommand()) return;
+    //@client     if (Cvar_IsOn(com.cl_running) && CL_UICommand()) return;
+    //@client     CL_ForwardCommandToServer(line);
 }
 
 void ConnectCore() {
@@ -28,10 +28,10 @@ void ConnectCore() {
 
     com_hooks.unknownCommand = OfferCommand;
     com_hooks.stopHunkUsers = [] {
-//@client         CL_StopHunkUsers();
-//@server         SV_ShutdownGameModule();
+        //@client         CL_StopHunkUsers();
+        //@server         SV_ShutdownGameModule();
     };
-//@vm     com_hooks.forgetHunkUsers = VM_FreeAll;
+    //@vm     com_hooks.forgetHunkUsers = VM_FreeAll;
     com_hooks.pumpMessages = Sys_PumpMessages;
     com_hooks.consoleInput = Sys_ConsoleInput;
     com_hooks.saveConfigIfModified = Com_SaveConfigIfModified;
@@ -40,26 +40,26 @@ void ConnectCore() {
 }
 
 void ConnectHost() {
-//@net     sys_hooks.waitForPacket = NET_Sleep;
-//@client     sys_hooks.releaseKeys = Key_ClearStates;
-//@client     sys_hooks.keyCatcher = Key_GetCatcher;
+    //@net     sys_hooks.waitForPacket = NET_Sleep;
+    //@client     sys_hooks.releaseKeys = Key_ClearStates;
+    //@client     sys_hooks.keyCatcher = Key_GetCatcher;
 }
 
 void ConnectNetwork() {
-//@net     net_hooks.serverPacket = Com_RunServerPacket;
-//@client     net_hooks.clientPacket = CL_PacketEvent;
+    //@net     net_hooks.serverPacket = Com_RunServerPacket;
+    //@client     net_hooks.clientPacket = CL_PacketEvent;
 }
 
 void ConnectServer() {
-//@server     sv_hooks.setConsoleStatus = Sys_SetConsoleStatus;
-//@server     sv_hooks.waitForWork = [] {
-//@server         if (Cbuf_IsEmpty()) Sys_Sleep(-1);
-//@server     };
-//@client     sv_hooks.disconnectClient = [] { CL_DisconnectIfRunning(false); };
-//@client     sv_hooks.prepareClientForMap = [] {
-//@client         CL_MapLoading();
-//@client         CL_ShutdownAll();
-//@client     };
+    //@server     sv_hooks.setConsoleStatus = Sys_SetConsoleStatus;
+    //@server     sv_hooks.waitForWork = [] {
+    //@server         if (Cbuf_IsEmpty()) Sys_Sleep(-1);
+    //@server     };
+    //@client     sv_hooks.disconnectClient = [] { CL_DisconnectIfRunning(false); };
+    //@client     sv_hooks.prepareClientForMap = [] {
+    //@client         CL_MapLoading();
+    //@client         CL_ShutdownAll();
+    //@client     };
 }
 
 }  // namespace

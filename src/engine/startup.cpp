@@ -44,7 +44,8 @@ void Com_Freeze_f() {
     while (Com_Milliseconds() <= end) continue;
 }
 
-constexpr commandDefinition_t DEVELOPER_COMMANDS[] = {{"error", Com_Error_f}, {"crash", Com_Crash_f}, {"freeze", Com_Freeze_f}};
+constexpr commandDefinition_t DEVELOPER_COMMANDS[] = {
+    {"error", Com_Error_f}, {"crash", Com_Crash_f}, {"freeze", Com_Freeze_f}};
 
 void StartCore() {
     Com_ClearPushedEvents();
@@ -83,7 +84,7 @@ void CreateSettingsAndCommands() {
 
     if (com.developer->intValue) Cmd_AddCommands(DEVELOPER_COMMANDS);
     Cmd_AddCommand("quit", Com_Quit_f);
-//@net     Cmd_AddCommand("changeVectors", MSG_ChangeVectors_f);
+    //@net     Cmd_AddCommand("changeVectors", MSG_ChangeVectors_f);
     Com_AddConfigCommands();
 }
 
@@ -103,12 +104,12 @@ void PrepareMachine() {
 void StartSubsystems() {
     uint16_t port = 0;
     Com_RandomBytes(Bytes_OfWritableRecord(port));
-//@net     Netchan_Init(port);
-//@vm     VM_Init();
-//@server     SV_Init();
+    //@net     Netchan_Init(port);
+    //@vm     VM_Init();
+    //@server     SV_Init();
 
     com.dedicated->modified = false;
-//@client     if (!com.dedicatedMode) CL_Init();
+    //@client     if (!com.dedicatedMode) CL_Init();
 }
 
 void QueueIntro() {
@@ -131,14 +132,14 @@ void StartUp() {
     StartSubsystems();
 
     if (!Com_QueueStartupCommands() && !com.dedicatedMode) QueueIntro();
-//@client     CL_StartHunkUsersIfRunning();
+    //@client     CL_StartHunkUsersIfRunning();
     Com_StartFrameClock();
     Sys_ShowConsole(com.viewlog->intValue, false);
     Cvar_Set("ui_singlePlayerActive", "0");
 
     com.fullyInitialized = true;
     Com_Printf("--- Common Initialization Complete ---\n");
-//@net     NET_Init();
+    //@net     NET_Init();
 }
 
 }  // namespace

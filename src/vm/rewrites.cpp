@@ -41,7 +41,7 @@ localUses_t FindLocalUses(std::span<const instruction_t> procedure) {
 
     std::unordered_map<int32_t, int> latest;
     for (int i = 0; i < count; ++i) {
-        if (procedure[i].op != OP_LOCAL || procedure[i].value < 0) continue;
+        if (procedure[i].op != OP_LOCAL || procedure[i].value < 0 || procedure[i].value >= VM_FRAME_LIMIT) continue;
         const auto [found, isFirst] = latest.try_emplace(procedure[i].value, i);
         if (isFirst) continue;
         uses.previous[i] = std::exchange(found->second, i);

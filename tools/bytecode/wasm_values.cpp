@@ -120,7 +120,10 @@ void Proc_PassArguments(procedure_t& procedure, const std::vector<expression_t>&
 }
 
 expression_t Proc_Freeze(procedure_t& procedure, const expression_t& value) {
-    return value.constant ? value : FreezeNow(procedure, value);
+    if (value.constant || value.isFrozen) return value;
+    expression_t frozen = FreezeNow(procedure, value);
+    frozen.isFrozen = true;
+    return frozen;
 }
 
 void Proc_FreezeMemoryReaders(procedure_t& procedure) {

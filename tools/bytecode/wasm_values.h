@@ -16,6 +16,7 @@ struct expression_t {
     std::optional<int32_t> constant;
     std::vector<int32_t> slots;  // the frame offsets that it reads
     bool readsMemory = false;
+    bool isFrozen = false;  // it only reads a temporary that is set once
 
     // If set, the value is 1 when that branch would be taken and 0 when not, or the other way round.
     std::optional<opcode_t> branch;

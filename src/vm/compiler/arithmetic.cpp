@@ -1,0 +1,195 @@
+// Code for the instructions that compute a value from others.
+#include "base/error.h"
+#include "base/scalar.h"
+#include "vm/compiler/generator.h"
+
+namespace {
+
+constexpr int32_t SHIFT_MASK = 31;
+
+struct pair_t {
+    value_t left;
+    value_t right;
+};
+
+pair_t PopTwo(generator_t& g) {
+    const value_t right = g.operands.Pop();
+    return {g.operands.Pop(), right};
+}
+
+// For an operation whose sides can be swapped: a constant goes right, where it can be an immediate.
+pair_t PopCommuting(generator_t& g) {
+    const pair_t pair = PopTwo(g);
+    return pair.left.kind == VALUE_CONSTANT ? pair_t{pair.right, pair.left} : pair;
+}
+
+value_t AddConstant(generator_t& g, value_t value, int32_t constant) {
+    if (value.kind == VALUE_CONSTANT || value.kind == VALUE_FRAME_ADDRESS)
+        return {value.kind, Math_WrapAdd(value.number, constant)};
+
+    const value_t source = g.operands.InRegister(value, VALUE_IN_GENERAL);
+    const value_t sum = g.operands.ResultFor(source);
+    g.x86.Op(X86_LEA, sum.number, X86_Memory(source.number, constant));
+    return sum;
+}
+
+value_t Add(generator_t& g) {
+    const auto [left, right] = PopCommuting(g);
+    if (right.kind == VALUE_CONSTANT) return AddConstant(g, left, right.number);
+
+    int32_t constant = 0;
+    if (const instruction_t* third = Gen_Peek(g, 0, OP_CONST); third && Gen_Peek(g, 1, OP_ADD)) {
+        constant = third->value;
+        g.next += 2;
+    }
+    const value_t base = g.operands.InRegister(left, VALUE_IN_GENERAL);
+    const value_t index = g.operands.InRegister(right, VALUE_IN_GENERAL);
+    const value_t sum = g.operands.ResultFor(base);
+    g.x86.Op(X86_LEA, sum.number, X86_Indexed(base.number, index.number, 1, constant));
+    return sum;
+}
+
+value_t Combine(generator_t& g, x86Arithmetic_t op, pair_t pair) {
+    const value_t reg = g.operands.Writable(pair.left, VALUE_IN_GENERAL);
+    if (pair.right.kind == VALUE_CONSTANT) {
+        g.x86.ArithmeticConstant(op, Compiler_Operand(reg), pair.right.number);
+    } else {
+        g.x86.Arithmetic(op, reg.number, g.operands.Readable(pair.right, VALUE_IN_GENERAL));
+    }
+    return reg;
+}
+
+value_t Multiply(generator_t& g) {
+    const auto [left, right] = PopCommuting(g);
+    const value_t reg = g.operands.Writable(left, VALUE_IN_GENERAL);
+    if (right.kind == VALUE_CONSTANT) {
+        g.x86.MultiplyConstant(reg.number, Compiler_Operand(reg), right.number);
+    } else {
+        g.x86.Op(X86_IMUL, reg.number, g.operands.Readable(right, VALUE_IN_GENERAL));
+    }
+    return reg;
+}
+
+// The processor would fault on these. The dividend is in EAX.
+void CheckDivision(generator_t& g, const x86Operand_t& divisor, bool isSigned) {
+    g.x86.ArithmeticConstant(X86_CMP, divisor, 0);
+    g.x86.Jump(X86_EQUAL, g.routines.traps[TRAP_DIVISION]);
+    if (!isSigned) return;
+
+    const x86Label_t fits = g.x86.NewLabel();
+    g.x86.ArithmeticConstant(X86_CMP, divisor, -1);
+    g.x86.Jump(X86_NOT_EQUAL, fits);
+    g.x86.ArithmeticConstant(X86_CMP, X86_Register(RAX), INT32_MIN);
+    g.x86.Jump(X86_EQUAL, g.routines.traps[TRAP_DIVISION]);
+    g.x86.Bind(fits);
+}
+
+value_t Divide(generator_t& g, opcode_t op) {
+    g.operands.Claim({RAX, RDX});
+    const auto [left, right] = PopTwo(g);
+    const x86Operand_t divisor = g.operands.Readable(right, VALUE_IN_GENERAL);
+    g.operands.Move({VALUE_IN_GENERAL, RAX}, left);
+
+    const bool isSigned = op == OP_DIVI || op == OP_MODI;
+    if (right.kind != VALUE_CONSTANT || right.number == 0 || right.number == -1) CheckDivision(g, divisor, isSigned);
+    if (isSigned) {
+        g.x86.Op(X86_CDQ);
+    } else {
+        g.x86.LoadConstant(RDX, 0);
+    }
+    g.x86.Op(isSigned ? X86_IDIV : X86_DIV, divisor);
+    return {VALUE_IN_GENERAL, op == OP_DIVI || op == OP_DIVU ? RAX : RDX};
+}
+
+// The value that is shifted stays on the op-stack, and so is not moved, when the count is a constant 0.
+void Shift(generator_t& g, x86Shift_t op) {
+    const bool isConstant = g.operands.Top().kind == VALUE_CONSTANT;
+    if (!isConstant) g.operands.Claim({RCX});
+    const value_t count = g.operands.Pop();
+    if (isConstant && (count.number & SHIFT_MASK) == 0) return;
+
+    const value_t reg = g.operands.Writable(g.operands.Pop(), VALUE_IN_GENERAL);
+    if (isConstant) {
+        g.x86.ShiftConstant(op, reg.number, count.number & SHIFT_MASK);
+    } else {
+        g.operands.Move({VALUE_IN_GENERAL, RCX}, count);
+        g.x86.ShiftByCl(op, reg.number);
+    }
+    g.operands.Push(reg);
+}
+
+value_t Invert(generator_t& g, x86GroupOpcode_t op) {
+    const value_t reg = g.operands.Writable(g.operands.Pop(), VALUE_IN_GENERAL);
+    g.x86.Op(op, Compiler_Operand(reg));
+    return reg;
+}
+
+value_t ExtendSign(generator_t& g, x86Opcode_t op) {
+    const value_t source = g.operands.InRegister(g.operands.Pop(), VALUE_IN_GENERAL);
+    const value_t reg = g.operands.ResultFor(source);
+    g.x86.Op(op, reg.number, Compiler_Operand(source));
+    return reg;
+}
+
+// The sides are never swapped: of two NaNs, the left one is the result.
+value_t CombineFloats(generator_t& g, x86Opcode_t op, pair_t pair) {
+    const value_t reg = g.operands.Writable(pair.left, VALUE_IN_XMM);
+    g.x86.Op(op, reg.number, g.operands.Readable(pair.right, VALUE_IN_XMM));
+    return reg;
+}
+
+// The register is cleared first, or the conversion would wait for its former value.
+value_t IntegerToFloat(generator_t& g) {
+    const x86Operand_t source = g.operands.Readable(g.operands.Pop(), VALUE_IN_GENERAL);
+    const value_t reg = g.operands.Allocate(VALUE_IN_XMM);
+    g.x86.Op(X86_XORPS, reg.number, Compiler_Operand(reg));
+    g.x86.Op(X86_CVTSI2SS, reg.number, source);
+    return reg;
+}
+
+value_t FloatToInteger(generator_t& g) {
+    const x86Operand_t source = g.operands.Readable(g.operands.Pop(), VALUE_IN_XMM);
+    const value_t reg = g.operands.Allocate(VALUE_IN_GENERAL);
+    g.x86.Op(X86_CVTTSS2SI, reg.number, source);
+    return reg;
+}
+
+value_t Compute(generator_t& g, opcode_t op) {
+    constexpr value_t SIGN_BIT = {VALUE_CONSTANT, INT32_MIN};
+    switch (op) {
+    case OP_SEX8: return ExtendSign(g, X86_MOVSX8);
+    case OP_SEX16: return ExtendSign(g, X86_MOVSX16);
+    case OP_NEGI: return Invert(g, X86_NEG);
+    case OP_BCOM: return Invert(g, X86_NOT);
+    case OP_ADD: return Add(g);
+    case OP_SUB: return Combine(g, X86_SUB, PopTwo(g));
+    case OP_BAND: return Combine(g, X86_AND, PopCommuting(g));
+    case OP_BOR: return Combine(g, X86_OR, PopCommuting(g));
+    case OP_BXOR: return Combine(g, X86_XOR, PopCommuting(g));
+    case OP_MULI:
+    case OP_MULU: return Multiply(g);
+    case OP_DIVI:
+    case OP_DIVU:
+    case OP_MODI:
+    case OP_MODU: return Divide(g, op);
+    case OP_NEGF: return CombineFloats(g, X86_XORPS, {g.operands.Pop(), SIGN_BIT});
+    case OP_ADDF: return CombineFloats(g, X86_ADDSS, PopTwo(g));
+    case OP_SUBF: return CombineFloats(g, X86_SUBSS, PopTwo(g));
+    case OP_DIVF: return CombineFloats(g, X86_DIVSS, PopTwo(g));
+    case OP_MULF: return CombineFloats(g, X86_MULSS, PopTwo(g));
+    case OP_CVIF: return IntegerToFloat(g);
+    case OP_CVFI: return FloatToInteger(g);
+    default: Com_Error(ERROR_FATAL, "VM_CompileX86: bad opcode %02X", op);
+    }
+}
+
+}  // namespace
+
+void Gen_Arithmetic(generator_t& g, opcode_t op) {
+    switch (op) {
+    case OP_LSH: return Shift(g, X86_SHL);
+    case OP_RSHI: return Shift(g, X86_SAR);
+    case OP_RSHU: return Shift(g, X86_SHR);
+    default: return g.operands.Push(Compute(g, op));
+    }
+}

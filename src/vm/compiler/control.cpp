@@ -1,0 +1,229 @@
+// Code for procedures, calls and jumps, and the walk over all instructions.
+#include <cstddef>
+
+#include "abi/cgame.h"
+#include "abi/game.h"
+#include "abi/ui.h"
+#include "common/state.h"
+#include "vm/compiler/generator.h"
+#include "vm/program.h"
+
+namespace {
+
+constexpr value_t RESULT = {VALUE_IN_GENERAL, RAX};
+
+// From OP_EQ to OP_GEU.
+constexpr x86Condition_t INTEGER_CONDITIONS[] = {
+    X86_EQUAL,         X86_NOT_EQUAL, X86_LESS,        X86_LESS_EQUAL, X86_GREATER,
+    X86_GREATER_EQUAL, X86_BELOW,     X86_BELOW_EQUAL, X86_ABOVE,      X86_ABOVE_EQUAL,
+};
+
+struct roundingCalls_t {
+    int32_t floor;
+    int32_t ceil;
+};
+
+template <class call_t>
+constexpr roundingCalls_t ROUNDING_CALLS_OF = {static_cast<int32_t>(call_t::trap_Floor),
+                                               static_cast<int32_t>(call_t::trap_Ceil)};
+
+constexpr roundingCalls_t ROUNDING_CALLS[VM_SLOT_COUNT] = {
+    ROUNDING_CALLS_OF<gameSyscall_t>, ROUNDING_CALLS_OF<cgameSyscall_t>, ROUNDING_CALLS_OF<uiSyscall_t>};
+
+// X86_SUB takes the frame, X86_ADD gives it back.
+void MoveFrame(generator_t& g, x86Arithmetic_t direction) {
+    if (g.frameSize == 0) {
+        g.x86.ArithmeticConstant(direction, X86_Register(REG_STACK_BOTTOM), -VM_WORD);
+    } else {
+        g.x86.ArithmeticConstant(direction, X86_Register(REG_STACK_TOP), g.frameSize);
+    }
+    g.x86.Op(X86_Wide(X86_LEA), REG_FRAME, X86_Indexed(REG_DATA, REG_STACK_TOP));
+}
+
+void Enter(generator_t& g, const instruction_t& enter) {
+    if (Gen_Peek(g, 0, OP_PUSH) && Gen_Peek(g, 1, OP_LEAVE)) {
+        g.next += 2;
+        g.x86.LoadConstant(RAX, 0);
+        return g.x86.Op(X86_RET);
+    }
+
+    g.frameSize = enter.value;
+    g.closingPush = enter.procedure;
+    while (!g.code[g.closingPush + 1].endsProcedure) ++g.closingPush;
+
+    MoveFrame(g, X86_SUB);
+    if (g.checks & CHECK_PROGRAM_STACK) {
+        g.x86.Arithmetic(X86_CMP, REG_STACK_TOP, X86_Register(REG_STACK_BOTTOM));
+        g.x86.Jump(X86_LESS, g.routines.traps[TRAP_PROGRAM_STACK]);
+    }
+    if (g.checks & CHECK_OP_STACK) {
+        g.x86.Op(X86_Wide(X86_LEA), RAX, X86_Memory(REG_OP_STACK, enter.maxDepth * VM_WORD));
+        g.x86.Arithmetic(X86_CMP, RAX, X86_Register(REG_OP_STACK_LIMIT), X86_64_BITS);
+        g.x86.Jump(X86_ABOVE, g.routines.traps[TRAP_OP_STACK]);
+    }
+}
+
+void Leave(generator_t& g) {
+    g.operands.Move(RESULT, g.operands.Pop());
+    MoveFrame(g, X86_ADD);
+    g.x86.Op(X86_RET);
+}
+
+// False for a system call that has no instruction of its own.
+bool InlineSystemCall(generator_t& g, int32_t number) {
+    const roundingCalls_t& rounding = ROUNDING_CALLS[g.vm.slot];
+    const bool rounds = (number == rounding.floor || number == rounding.ceil) && (Com_CpuFeatures() & CPU_SSE41);
+    if (number != SYSCALL_SQRT && !rounds) return false;
+
+    const value_t reg = g.operands.Writable(Gen_LoadFloat(g, VM_FIRST_ARGUMENT), VALUE_IN_XMM);
+    g.x86.Op(rounds ? X86_ROUNDSS : X86_SQRTSS, reg.number, Compiler_Operand(reg));
+    if (rounds) g.x86.Byte(number == rounding.floor ? X86_ROUND_DOWN : X86_ROUND_UP);
+    g.operands.Push(reg);
+    return true;
+}
+
+// The callee's op-stack begins above the values that wait for its result.
+void CallAboveOperands(generator_t& g, x86Label_t callee) {
+    const int32_t waiting = g.operands.Depth() * VM_WORD;
+    if (waiting > 0) g.x86.ArithmeticConstant(X86_ADD, X86_Register(REG_OP_STACK), waiting, X86_64_BITS);
+    g.x86.Call(callee);
+    if (waiting > 0) g.x86.ArithmeticConstant(X86_SUB, X86_Register(REG_OP_STACK), waiting, X86_64_BITS);
+}
+
+void Call(generator_t& g) {
+    const value_t target = g.operands.Pop();
+    const bool isKnown = target.kind == VALUE_CONSTANT;
+    if (isKnown && target.number < 0 && InlineSystemCall(g, ~target.number)) return;
+
+    g.operands.SaveRegisters();
+    if (isKnown && target.number < 0) {
+        g.x86.LoadConstant(RAX, ~target.number);
+        g.x86.Call(g.routines.systemCall);
+    } else if (isKnown && VM_CanCall(g.code, target.number)) {
+        CallAboveOperands(g, Gen_Label(g, target.number));
+    } else {
+        g.operands.Move(RESULT, target);
+        CallAboveOperands(g, g.routines.dispatchCall);
+    }
+    g.operands.ForgetAll();
+    g.operands.Push(RESULT);
+}
+
+void Jump(generator_t& g, const instruction_t& jump) {
+    const value_t target = g.operands.Pop();
+    g.operands.Flush();
+    if (target.kind == VALUE_CONSTANT && VM_CanJump(g.code, jump, target.number))
+        return g.x86.Jump(X86_ALWAYS, Gen_Label(g, target.number));
+
+    g.operands.Move(RESULT, target);
+    if (g.checks & CHECK_JUMPS) {
+        g.x86.Op(X86_LEA, RDX, X86_Memory(RAX, -jump.procedure));
+        g.x86.ArithmeticConstant(X86_CMP, X86_Register(RDX), g.closingPush - jump.procedure);
+        g.x86.Jump(X86_ABOVE, g.routines.traps[TRAP_BAD_LOCATION]);
+    }
+    Compiler_EmitLanding(g.x86, g.routines, RAX, g.operands.Depth());
+}
+
+x86Condition_t CompareIntegers(generator_t& g, opcode_t op, value_t left, value_t right) {
+    const value_t reg = g.operands.InRegister(left, VALUE_IN_GENERAL);
+    if (right == value_t{VALUE_CONSTANT, 0}) {
+        g.x86.Op(X86_TEST, reg.number, Compiler_Operand(reg));
+    } else if (right.kind == VALUE_CONSTANT) {
+        g.x86.ArithmeticConstant(X86_CMP, Compiler_Operand(reg), right.number);
+    } else {
+        g.x86.Arithmetic(X86_CMP, reg.number, g.operands.Readable(right, VALUE_IN_GENERAL));
+    }
+    return INTEGER_CONDITIONS[op - OP_EQ];
+}
+
+// A NaN sets the flags of "below", "equal" and "parity" all at once. So "less" is asked as "above" with the sides
+// swapped, and only OP_EQF has to look at the parity.
+x86Condition_t CompareFloats(generator_t& g, opcode_t op, value_t left, value_t right) {
+    if (op == OP_LTF || op == OP_LEF) std::swap(left, right);
+    const value_t reg = g.operands.InRegister(left, VALUE_IN_XMM);
+    g.x86.Op(X86_UCOMISS, reg.number, g.operands.Readable(right, VALUE_IN_XMM));
+
+    if (op == OP_EQF) return X86_EQUAL;
+    if (op == OP_NEF) return X86_NOT_EQUAL;
+    return op == OP_LTF || op == OP_GTF ? X86_ABOVE : X86_ABOVE_EQUAL;
+}
+
+void Branch(generator_t& g, const instruction_t& branch) {
+    const value_t right = g.operands.Pop();
+    const value_t left = g.operands.Pop();
+    g.operands.Flush();
+
+    const auto compare = Op_IsIntegerBranch(branch.op) ? CompareIntegers : CompareFloats;
+    const x86Condition_t condition = compare(g, branch.op, left, right);
+    if (branch.op != OP_EQF) return g.x86.Jump(condition, Gen_Label(g, branch.value));
+
+    const x86Label_t unordered = g.x86.NewLabel();
+    g.x86.Jump(X86_PARITY, unordered);
+    g.x86.Jump(condition, Gen_Label(g, branch.value));
+    g.x86.Bind(unordered);
+}
+
+// (x & mask) == 0, or != 0, needs no result. False when the OP_CONST does not begin that.
+bool TestBits(generator_t& g, int32_t mask) {
+    const instruction_t* zero = Gen_Peek(g, 0, OP_BAND) ? Gen_Peek(g, 1, OP_CONST) : nullptr;
+    if (!zero || zero->value != 0 || !(Gen_Peek(g, 2, OP_EQ) || Gen_Peek(g, 2, OP_NE))) return false;
+    const instruction_t& branch = g.code[g.next + 2];
+    g.next += 3;
+
+    const value_t value = g.operands.Pop();
+    g.operands.Flush();
+    g.x86.TestConstant(g.operands.Readable(value, VALUE_IN_GENERAL), mask);
+    g.x86.Jump(INTEGER_CONDITIONS[branch.op - OP_EQ], Gen_Label(g, branch.value));
+    return true;
+}
+
+void Generate(generator_t& g, const instruction_t& instruction) {
+    if (Op_IsBranch(instruction.op)) return Branch(g, instruction);
+    if (Op_IsLoad(instruction.op)) return Gen_Load(g, instruction);
+    if (Op_IsStore(instruction.op)) return Gen_Store(g, instruction.op);
+
+    switch (instruction.op) {
+    case OP_UNDEF:
+    case OP_IGNORE: return;
+    case OP_BREAK: return g.x86.ArithmeticConstant(X86_ADD, Compiler_CallField(offsetof(compiledCall_t, breakCount)), 1);
+    case OP_ENTER: return Enter(g, instruction);
+    case OP_LEAVE: return Leave(g);
+    case OP_CALL: return Call(g);
+    case OP_JUMP: return Jump(g, instruction);
+    case OP_PUSH: return g.operands.Push({VALUE_CONSTANT, 0});
+    case OP_POP: return static_cast<void>(g.operands.Pop());
+    case OP_LOCAL: return g.operands.Push({VALUE_FRAME_ADDRESS, instruction.value});
+    case OP_CONST:
+        if (!TestBits(g, instruction.value)) g.operands.Push({VALUE_CONSTANT, instruction.value});
+        return;
+    case OP_ARG: return Gen_Argument(g, instruction.value);
+    case OP_BLOCK_COPY: return Gen_BlockCopy(g, instruction.value);
+    default: return Gen_Arithmetic(g, instruction.op);
+    }
+}
+
+}  // namespace
+
+void Gen_Program(generator_t& g) {
+    while (g.next < g.code.size()) {
+        const instruction_t& instruction = g.code[g.next];
+        if (instruction.isTarget) {
+            g.operands.Flush();
+            g.operands.ForgetAll();
+            g.x86.Bind(Gen_Label(g, g.next));
+        }
+        ++g.next;
+        Generate(g, instruction);
+        g.operands.EndInstruction();
+    }
+}
+
+x86Label_t Gen_Label(const generator_t& g, size_t instruction) {
+    return static_cast<x86Label_t>(static_cast<size_t>(g.firstInstruction) + instruction);
+}
+
+const instruction_t* Gen_Peek(const generator_t& g, size_t ahead, opcode_t op) {
+    if (g.next + ahead >= g.code.size()) return nullptr;
+    const instruction_t& instruction = g.code[g.next + ahead];
+    return instruction.op == op && !instruction.isTarget ? &instruction : nullptr;
+}

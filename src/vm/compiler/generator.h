@@ -1,0 +1,43 @@
+// Turns verified instructions into machine code, one after the other. It relies on the verifier for the shape of
+// procedures, for the depth of the op-stack and for the targets of branches; every address, call and OP_JUMP it
+// proves from what it knows itself, or else checks at run time.
+#pragma once
+
+#include <span>
+
+#include "vm/compiler/operands.h"
+#include "vm/compiler/routines.h"
+
+struct generator_t {
+    const vm_t& vm;
+    std::span<const instruction_t> code;
+    int checks;  // a mask of runtimeCheck_t
+    X86Encoder& x86;
+
+    x86Label_t firstInstruction = x86.NewLabel(code.size());
+    routines_t routines = Compiler_EmitRoutines(x86, firstInstruction, vm.instructionCount, checks);
+    Operands operands{x86};
+
+    size_t next = 0;  // the instruction behind the one being compiled
+    int32_t frameSize = 0;
+    int32_t closingPush = 0;
+};
+
+void Gen_Program(generator_t& g);
+
+// Bound for the targets of jumps and calls only.
+x86Label_t Gen_Label(const generator_t& g, size_t instruction);
+
+// The instruction that many behind the next one, if it has that opcode and no jump lands on it.
+const instruction_t* Gen_Peek(const generator_t& g, size_t ahead, opcode_t op);
+
+void Gen_Load(generator_t& g, const instruction_t& load);
+void Gen_Store(generator_t& g, opcode_t op);
+void Gen_Argument(generator_t& g, int32_t offset);
+void Gen_BlockCopy(generator_t& g, int32_t count);
+
+// A word of the frame, in a register; an xmm one unless another has it already.
+value_t Gen_LoadFloat(generator_t& g, int32_t offset);
+
+// Every opcode from OP_SEX8 on.
+void Gen_Arithmetic(generator_t& g, opcode_t op);

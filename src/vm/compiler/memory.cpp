@@ -1,0 +1,116 @@
+// Code for loads, stores and block copies.
+#include "vm/compiler/generator.h"
+
+namespace {
+
+struct place_t {
+    x86Operand_t memory;
+    std::optional<variable_t> variable;
+};
+
+// A constant address inside the program stack is sound, but it may name the same bytes as a frame address.
+std::optional<place_t> ProvenPlace(const generator_t& g, value_t address, int32_t size) {
+    const variable_t variable = {address, static_cast<uint8_t>(size)};
+    const int32_t offset = address.number;
+    if (address.kind == VALUE_FRAME_ADDRESS && offset >= 0 && offset < g.frameSize + VM_ARGUMENT_AREA)
+        return place_t{X86_Memory(REG_FRAME, offset), variable};
+    if (address.kind != VALUE_CONSTANT || static_cast<uint32_t>(offset) > g.vm.dataMask) return {};
+
+    place_t place = {X86_Memory(REG_DATA, offset)};
+    if (offset + size <= g.vm.stack.bottom) place.variable = variable;
+    return place;
+}
+
+place_t Locate(generator_t& g, value_t address, int32_t size, trap_t trap) {
+    if (const std::optional<place_t> proven = ProvenPlace(g, address, size)) return *proven;
+
+    const bool traps = (g.checks & CHECK_DATA) && !g.vm.maskAddresses;
+    const value_t reg =
+        traps ? g.operands.InRegister(address, VALUE_IN_GENERAL) : g.operands.Writable(address, VALUE_IN_GENERAL);
+    g.x86.Arithmetic(traps ? X86_CMP : X86_AND, reg.number, X86_Register(REG_DATA_MASK));
+    if (traps) g.x86.Jump(X86_ABOVE, g.routines.traps[trap]);
+    return {X86_Indexed(REG_DATA, reg.number)};
+}
+
+x86Opcode_t LoadOpcode(int32_t size, extension_t extension, valueKind_t bank) {
+    if (size == VM_WORD) return bank == VALUE_IN_XMM ? X86_MOVD_TO_XMM : X86_MOV;
+    if (extension == EXTENDED_BY_SIGN) return size == 1 ? X86_MOVSX8 : X86_MOVSX16;
+    return size == 1 ? X86_MOVZX8 : X86_MOVZX16;
+}
+
+x86Opcode_t StoreOpcode(int32_t size, valueKind_t bank) {
+    if (size == VM_WORD) return bank == VALUE_IN_XMM ? X86_MOVD_FROM_XMM : X86_STORE;
+    return size == 1 ? X86_STORE8 : X86_STORE16;
+}
+
+// A word that a register of the other bank has already is taken from there.
+value_t Load(generator_t& g, value_t address, int32_t size, extension_t extension, valueKind_t bank) {
+    place_t place = Locate(g, address, size, TRAP_READ);
+    const auto cached = place.variable ? g.operands.Find(*place.variable, bank) : std::nullopt;
+    if (cached && (size == VM_WORD || cached->extension == extension)) return cached->reg;
+
+    const value_t reg = g.operands.Allocate(bank);
+    g.x86.Op(LoadOpcode(size, extension, bank), reg.number, cached ? Compiler_Operand(cached->reg) : place.memory);
+    if (place.variable) {
+        place.variable->extension = extension;
+        g.operands.Remember(reg, *place.variable);
+    }
+    return reg;
+}
+
+bool IsLoadedNext(const generator_t& g, value_t address) {
+    const instruction_t* next = Gen_Peek(g, 0, address.kind == VALUE_CONSTANT ? OP_CONST : OP_LOCAL);
+    return next && next->value == address.number && Gen_Peek(g, 1, OP_LOAD4);
+}
+
+void Store(generator_t& g, value_t address, value_t value, int32_t size) {
+    place_t place = Locate(g, address, size, TRAP_WRITE);
+    if (place.variable) {
+        g.operands.ForgetOverlapping(*place.variable);
+    } else {
+        g.operands.ForgetVariables();
+    }
+    if (value.kind == VALUE_CONSTANT && !(place.variable && IsLoadedNext(g, address)))
+        return g.x86.StoreConstant(place.memory, value.number, size);
+
+    const valueKind_t bank = value.kind == VALUE_IN_XMM && size == VM_WORD ? VALUE_IN_XMM : VALUE_IN_GENERAL;
+    const value_t reg = g.operands.InRegister(value, bank);
+    g.x86.Op(StoreOpcode(size, bank), reg.number, place.memory);
+    if (place.variable) {
+        place.variable->extension = NOT_EXTENDED;
+        g.operands.Remember(reg, *place.variable);
+    }
+}
+
+}  // namespace
+
+void Gen_Load(generator_t& g, const instruction_t& load) {
+    const int32_t size = Op_AccessSize(load.op);
+    const bool extendsSign = size < VM_WORD && Gen_Peek(g, 0, size == 1 ? OP_SEX8 : OP_SEX16);
+    if (extendsSign) ++g.next;
+
+    const valueKind_t bank = size == VM_WORD && load.feedsFloat ? VALUE_IN_XMM : VALUE_IN_GENERAL;
+    g.operands.Push(Load(g, g.operands.Pop(), size, extendsSign ? EXTENDED_BY_SIGN : EXTENDED_BY_ZERO, bank));
+}
+
+value_t Gen_LoadFloat(generator_t& g, int32_t offset) {
+    return Load(g, {VALUE_FRAME_ADDRESS, offset}, VM_WORD, EXTENDED_BY_ZERO, VALUE_IN_XMM);
+}
+
+void Gen_Store(generator_t& g, opcode_t op) {
+    const value_t value = g.operands.Pop();
+    Store(g, g.operands.Pop(), value, Op_AccessSize(op));
+}
+
+void Gen_Argument(generator_t& g, int32_t offset) {
+    Store(g, {VALUE_FRAME_ADDRESS, offset}, g.operands.Pop(), VM_WORD);
+}
+
+void Gen_BlockCopy(generator_t& g, int32_t count) {
+    g.operands.Claim({RAX, RDX, RCX, R8});
+    g.operands.Move({VALUE_IN_GENERAL, RDX}, g.operands.Pop());
+    g.operands.Move({VALUE_IN_GENERAL, RAX}, g.operands.Pop());
+    g.x86.LoadConstant(RCX, count);
+    g.x86.Call(g.routines.blockCopy);
+    g.operands.ForgetVariables();
+}

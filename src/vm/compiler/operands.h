@@ -1,0 +1,110 @@
+// The op-stack as the compiler sees it, and the registers that it is kept in. A value costs no code until it is needed,
+// and a register remembers the constant and the variables that it equals.
+#pragma once
+
+#include <array>
+#include <initializer_list>
+#include <optional>
+
+#include "vm/bytecode.h"
+#include "vm/compiler/encoder.h"
+
+enum valueKind_t : uint8_t { VALUE_IN_SLOT, VALUE_CONSTANT, VALUE_FRAME_ADDRESS, VALUE_IN_GENERAL, VALUE_IN_XMM };
+
+struct value_t {
+    valueKind_t kind = VALUE_CONSTANT;
+    int32_t number = 0;  // the slot's offset, the constant, the offset in the frame, or the register
+
+    bool operator==(const value_t&) const = default;
+};
+
+// What a register has above the bytes of a variable that is less than a word.
+enum extension_t : uint8_t { EXTENDED_BY_ZERO, EXTENDED_BY_SIGN, NOT_EXTENDED };
+
+// Memory that only its own address, or a computed one, can reach.
+struct variable_t {
+    value_t address;
+    uint8_t size = 0;  // 0 for none
+    extension_t extension = EXTENDED_BY_ZERO;
+};
+
+// Every register that these functions hand out, or that a popped value lies in, is reserved until EndInstruction. A
+// `bank` is VALUE_IN_GENERAL or VALUE_IN_XMM. Any of them may emit code that changes the flags.
+class Operands {
+public:
+    explicit Operands(X86Encoder& x86) : x86_{x86} {}
+
+    int Depth() const { return depth_; }
+    value_t Top() const { return stack_[depth_ - 1]; }
+    void Push(value_t value);
+    value_t Pop();
+    void EndInstruction();
+
+    // A register without a meaning. The cache that seems least useful goes, or else a value goes to its slot.
+    value_t Allocate(valueKind_t bank);
+
+    // Frees these very registers. Call it before popping.
+    void Claim(std::initializer_list<generalRegister_t> registers);
+
+    // The value in a register, to be read only; the same, or in its slot; and in a register that may be changed.
+    value_t InRegister(value_t value, valueKind_t bank);
+    x86Operand_t Readable(value_t value, valueKind_t bank);
+    value_t Writable(value_t value, valueKind_t bank);
+
+    // A register for what is computed from a value that is read in the same machine instruction: its own, if spare.
+    value_t ResultFor(value_t value);
+
+    // Emits the move and no more.
+    void Move(value_t reg, value_t value);
+
+    // Put values into their slots: all, as the target of a jump expects; or those that a call would destroy.
+    void Flush();
+    void SaveRegisters();
+
+    // A register that has the variable's bytes, preferably one of that bank, and how it has extended them.
+    struct cached_t {
+        value_t reg;
+        extension_t extension;
+    };
+    std::optional<cached_t> Find(const variable_t& variable, valueKind_t bank);
+    void Remember(value_t reg, const variable_t& variable);
+
+    void ForgetOverlapping(const variable_t& written);
+    void ForgetVariables();
+    void ForgetAll();
+
+private:
+    static constexpr int REGISTERS_IN_BANK = 6;
+
+    struct scratch_t {
+        value_t reg;
+        int reservations = 0;
+
+        std::optional<int32_t> constant;
+        std::array<variable_t, 4> variables;  // the newest first
+        int hits = 0;
+        int lastUse = 0;
+
+        bool HasCache() const;
+        void ClearCache();
+    };
+
+    static std::array<scratch_t, 2 * REGISTERS_IN_BANK> MakeScratch();
+    std::span<scratch_t> Bank(valueKind_t bank);
+    scratch_t& Scratch(value_t reg);
+    value_t Hit(scratch_t& scratch);
+    bool IsOnStack(value_t reg) const;
+    bool IsSpare(value_t value);
+    scratch_t* BestFree(valueKind_t bank);
+    scratch_t& Spill(valueKind_t bank);
+    void StoreInSlot(int index);
+
+    X86Encoder& x86_;
+    std::array<value_t, VM_MAX_OPERANDS> stack_;
+    int depth_ = 0;
+    std::array<scratch_t, 2 * REGISTERS_IN_BANK> scratch_ = MakeScratch();
+    int clock_ = 0;
+};
+
+// The operand for a value that is in a register or in its slot.
+x86Operand_t Compiler_Operand(value_t value);

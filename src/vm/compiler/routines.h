@@ -1,0 +1,82 @@
+// What all compiled code agrees on: its fixed registers, the record of a call, and the routines that every module has.
+#pragma once
+
+#include <exception>
+
+#include "vm/compiler/encoder.h"
+#include "vm/module.h"
+
+// RAX, RCX, RDX and R8 to R10 hold values. A procedure takes none in registers, keeps none, and returns one in EAX.
+constexpr generalRegister_t REG_DATA = RBX;
+constexpr generalRegister_t REG_DATA_MASK = R11;
+constexpr generalRegister_t REG_STACK_TOP = RSI;  // these two are a programStack_t
+constexpr generalRegister_t REG_STACK_BOTTOM = R14;
+constexpr generalRegister_t REG_FRAME = RBP;     // REG_DATA + REG_STACK_TOP
+constexpr generalRegister_t REG_OP_STACK = RDI;  // the procedure's values lie above it
+constexpr generalRegister_t REG_OP_STACK_LIMIT = R15;
+constexpr generalRegister_t REG_LANDINGS = R12;
+constexpr generalRegister_t REG_CALL = R13;  // the compiledCall_t
+
+// The bits of vm_rtChecks. Without CHECK_DATA an address is masked instead.
+enum runtimeCheck_t { CHECK_PROGRAM_STACK = 1, CHECK_OP_STACK = 2, CHECK_JUMPS = 4, CHECK_DATA = 8 };
+
+// Why compiled code gave up.
+enum trap_t : int32_t {
+    TRAP_NONE,
+    TRAP_PROGRAM_STACK,
+    TRAP_OP_STACK,
+    TRAP_BAD_LOCATION,
+    TRAP_OUTSIDE_CODE,
+    TRAP_READ,
+    TRAP_WRITE,
+    TRAP_DIVISION,
+    TRAP_EXCEPTION,  // a system call threw
+    TRAP_COUNT,
+};
+
+// One for each instruction, behind the code: where a computed jump or call gets to, and which may.
+struct landing_t {
+    static constexpr int32_t NOWHERE = -1;
+    static constexpr int32_t PROCEDURE = -2;
+
+    int32_t offset = 0;      // of the code, from the first landing
+    int32_t kind = NOWHERE;  // for the target of a jump, the depth of the op-stack there
+};
+
+// A call from the engine. No exception may cross compiled code, so it leaves by `hostStack` and tells why in `trap`.
+struct compiledCall_t {
+    uint8_t* data;
+    const landing_t* landings;
+    uint32_t* opStack;
+    int32_t (*serveSystemCall)(compiledCall_t& call, int32_t number) noexcept;
+    uint32_t dataMask;
+    programStack_t stack;
+
+    uint32_t breakCount = 0;
+    trap_t trap = TRAP_NONE;
+    void* hostStack = nullptr;
+
+    vm_t* vm;
+    std::exception_ptr* exception;
+};
+
+// The code starts with this function.
+using compiledEntry_t = int32_t (*)(compiledCall_t& call);
+
+struct routines_t {
+    x86Label_t leave;
+    x86Label_t dispatchCall;  // calls the instruction or the system call that EAX stands for
+    x86Label_t systemCall;    // with its number in EAX
+    x86Label_t blockCopy;     // ECX bytes from EDX to EAX; it changes those and R8 only
+    std::array<x86Label_t, TRAP_COUNT> traps;
+};
+
+// Writes the entry, which calls `mainProcedure`, and the other routines.
+routines_t Compiler_EmitRoutines(X86Encoder& x86, x86Label_t mainProcedure, int32_t instructionCount, int checks);
+
+// Jumps to the instruction whose number is in `reg`, or traps unless its landing is of that kind.
+void Compiler_EmitLanding(X86Encoder& x86, const routines_t& routines, uint8_t reg, int32_t kind);
+
+constexpr x86Operand_t Compiler_CallField(size_t offset) {
+    return X86_Memory(REG_CALL, static_cast<int32_t>(offset));
+}

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "abi/cgame.h"
-#include "abi/game.h"
+#include "abi/game_calls.h"
 #include "abi/ui.h"
 #include "base/error.h"
 #include "base/geometry.h"

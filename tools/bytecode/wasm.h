@@ -54,6 +54,9 @@ enum wasmOpcode_t : uint8_t {
     WASM_I64_EXTEND_I32_S = 0xac,
     WASM_I64_EXTEND_I32_U,
     WASM_F32_CONVERT_I32_U = 0xb3,
+    WASM_I64_EXTEND8_S = 0xc2,
+    WASM_I64_EXTEND16_S,
+    WASM_I64_EXTEND32_S,
     WASM_EXTENDED = 0xfc,
 };
 

@@ -140,6 +140,9 @@ wasmValue_t ComputeFromOne(procedure_t& p, wasmOpcode_t opcode, const wasmValue_
     case WASM_F32_SQRT: return {SquareRoot(p, a[0])};
     case WASM_F32_CONVERT_I32_U: return {UnsignedToFloat(p, a[0])};
     case WASM_I32_WRAP_I64: return {a[0]};
+    case WASM_I64_EXTEND8_S: return ExtendSigned(p, Expr_Apply(p, {a[0]}, "sex8"));
+    case WASM_I64_EXTEND16_S: return ExtendSigned(p, Expr_Apply(p, {a[0]}, "sex16"));
+    case WASM_I64_EXTEND32_S:
     case WASM_I64_EXTEND_I32_S: return ExtendSigned(p, a[0]);
     case WASM_I64_EXTEND_I32_U: return {a[0], Expr_Constant(0)};
     default: return {};

@@ -2,7 +2,7 @@
 #include <cstddef>
 
 #include "abi/cgame.h"
-#include "abi/game.h"
+#include "abi/game_calls.h"
 #include "abi/ui.h"
 #include "common/state.h"
 #include "vm/compiler/generator.h"

@@ -31,7 +31,7 @@ void ConnectCore() {
         //@client         CL_StopHunkUsers();
         //@server         SV_ShutdownGameModule();
     };
-    //@vm     com_hooks.forgetHunkUsers = VM_FreeAll;
+    com_hooks.forgetHunkUsers = VM_FreeAll;
     com_hooks.pumpMessages = Sys_PumpMessages;
     com_hooks.consoleInput = Sys_ConsoleInput;
     com_hooks.saveConfigIfModified = Com_SaveConfigIfModified;

@@ -35,22 +35,22 @@ errorCode_t Escalate(errorCode_t code) {
 }
 
 void LeaveGame([[maybe_unused]] const std::string& reason) {
-    //@vm     VM_BeginForcedUnload();
+    VM_BeginForcedUnload();
     //@server     SV_Shutdown(reason.c_str());
     Com_EndRedirect();
     //@client     CL_DisconnectIfRunning(false);
     //@client     CL_FlushMemory();
-    //@vm     VM_EndForcedUnload();
+    VM_EndForcedUnload();
     FS_SetPureServerPaks("");
 }
 
 [[noreturn]] void EndWithError(const char* message) {
     const std::string reason = std::string{"Server fatal crashed: "} + message;
-    //@vm     VM_BeginForcedUnload();
+    VM_BeginForcedUnload();
     //@client     CL_Shutdown(reason.c_str(), true);
     //@server     SV_Shutdown(reason.c_str());
     Com_EndRedirect();
-    //@vm     VM_EndForcedUnload();
+    VM_EndForcedUnload();
     Com_CloseLogAndJournal();
     Sys_FatalError(message);
 }
@@ -93,10 +93,10 @@ void Com_HandleError(const engineError_t& error) {
 void Com_Quit_f() {
     if (!com.errorEntered) {
         const std::string reason = Cmd_ArgsFrom(1);
-        //@vm         VM_BeginForcedUnload();
+        VM_BeginForcedUnload();
         //@server         SV_Shutdown(reason.empty() ? "Server quit" : reason.c_str());
         //@client         CL_Shutdown(reason.empty() ? "Client quit" : reason.c_str(), true);
-        //@vm         VM_EndForcedUnload();
+        VM_EndForcedUnload();
         Com_CloseLogAndJournal();
         FS_Shutdown(true);
     }

@@ -105,7 +105,7 @@ void StartSubsystems() {
     uint16_t port = 0;
     Com_RandomBytes(Bytes_OfWritableRecord(port));
     //@net     Netchan_Init(port);
-    //@vm     VM_Init();
+    VM_Init();
     //@server     SV_Init();
 
     com.dedicated->modified = false;

@@ -26,7 +26,8 @@ protected:
             const std::string name = entry.path().lexically_relative(folder).generic_string();
             if (entry.is_regular_file()) core_.AddFile(name, Test_ReadFile(entry.path()));
         }
-        vm_t* vm = VM_Create(VM_GAME, [](const SyscallArgs& args) { return VM_SharedSystemCall(args).value(); }, mode);
+        vm_t* vm = VM_Create(
+            VM_GAME, [](const SyscallArgs& args) { return VM_SharedSystemCall(args).value(); }, mode);
         if (!vm || VM_Mode(*vm) != mode) throw std::runtime_error{Test_TakeOutput()};
         return vm;
     }

@@ -83,7 +83,7 @@ struct wasmFunction_t {
 struct wasmModule_t {
     std::vector<wasmSignature_t> signatures;
     std::vector<wasmFunction_t> functions;
-    std::vector<int32_t> globals;            // their initial values
+    std::vector<int32_t> globals;             // their initial values
     std::map<std::string, uint32_t> exports;  // the index of each among the functions or the globals
     std::map<uint32_t, uint32_t> table;       // the function that each function pointer stands for
     std::vector<uint8_t> memory;              // up to the last byte that has an initial value

@@ -167,7 +167,8 @@ wasmValue_t ComputeFromTwo(procedure_t& p, wasmOpcode_t opcode, const wasmValue_
 }
 
 wasmValue_t ComputeByTable(procedure_t& p, wasmOpcode_t opcode, const wasmValue_t& top) {
-    if (const auto* found = std::ranges::find(OPERATIONS, opcode, &operation_t::opcode); found != std::end(OPERATIONS)) {
+    if (const auto* found = std::ranges::find(OPERATIONS, opcode, &operation_t::opcode);
+        found != std::end(OPERATIONS)) {
         if (found->operandCount == 1) return {Expr_Apply(p, top, found->code)};
         return {Expr_Apply(p, {Proc_PopWord(p), top[0]}, found->code)};
     }

@@ -1,5 +1,5 @@
-// WebAssembly names a store's place after the value, bytecode before it; and bytecode can compare only in order to jump.
-// So values are kept as the text that would compute them, and written out when a statement uses them.
+// WebAssembly names a store's place after the value, bytecode before it; and bytecode can compare only in order to
+// jump. So values are kept as the text that would compute them, and written out when a statement uses them.
 #pragma once
 
 #include <optional>

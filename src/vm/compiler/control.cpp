@@ -185,7 +185,8 @@ void Generate(generator_t& g, const instruction_t& instruction) {
     switch (instruction.op) {
     case OP_UNDEF:
     case OP_IGNORE: return;
-    case OP_BREAK: return g.x86.ArithmeticConstant(X86_ADD, Compiler_CallField(offsetof(compiledCall_t, breakCount)), 1);
+    case OP_BREAK:
+        return g.x86.ArithmeticConstant(X86_ADD, Compiler_CallField(offsetof(compiledCall_t, breakCount)), 1);
     case OP_ENTER: return Enter(g, instruction);
     case OP_LEAVE: return Leave(g);
     case OP_CALL: return Call(g);

@@ -4,9 +4,18 @@
 #include <optional>
 
 #include "abi/client.h"
+#include "platform/hooks.h"
 
 struct msg_t;
 struct netadr_t;
+
+// What the client needs of a server in its own process. engine/ fills the table.
+struct clientHooks_t {
+    void (*shutdownServer)(const char* reason) = [](const char*) {};
+    void (*runServerFrame)(int msec) = [](int) {};
+};
+
+extern clientHooks_t cl_hooks;
 
 // Registers the commands and variables, loads the renderer's table and sets cl_running. Nothing is drawn before
 // CL_StartHunkUsersIfRunning.
@@ -70,13 +79,10 @@ int Key_GetCatcher();
 // Releases every held key.
 void Key_ClearStates();
 
-struct modeInfo_t {
-    int width = 0;
-    int height = 0;
-    float windowAspect = 1;
-};
+// Has the renderer, if it runs, set its gamma ramp again.
+void CL_RebuildColorTables();
 
 // The size of a video mode; none for an unknown mode. In full screen, a `fullscreenMode` that is not empty takes the
 // place of `mode`. A desktop size of 0 is unknown.
-std::optional<modeInfo_t> CL_GetModeInfo(int mode, const char* fullscreenMode, int desktopWidth, int desktopHeight,
+std::optional<displayMode_t> CL_GetModeInfo(int mode, const char* fullscreenMode, int desktopWidth, int desktopHeight,
                                          bool fullscreen);

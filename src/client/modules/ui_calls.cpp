@@ -1,0 +1,148 @@
+// The system calls of the user-interface module.
+#include "abi/font.h"
+#include "base/error.h"
+#include "base/print.h"
+#include "client/browser/server_lists.h"
+#include "client/client.h"
+#include "client/modules/common_calls.h"
+#include "client/modules/modules.h"
+#include "client/screen/screen.h"
+#include "client/screen/video.h"
+#include "client/state.h"
+#include "common/keys.h"
+#include "platform/window.h"
+#include "sound/sound.h"
+#include "vm/shared_calls.h"
+
+namespace {
+
+using enum uiSyscall_t;
+
+constexpr extensionCall_t EXTENSIONS[] = {
+    {"trap_R_AddRefEntityToScene2", static_cast<int32_t>(trap_R_AddRefEntityToScene2)},
+    {"trap_R_AddLinearLightToScene_Y3E", static_cast<int32_t>(trap_R_AddLinearLightToScene_Y3E)},
+};
+
+bool UnloadsModule(std::string_view text) {
+    return text.starts_with("snd_restart") || text.starts_with("vid_restart") || text.starts_with("disconnect") ||
+           text == "quit";
+}
+
+void ExecuteText(const SyscallArgs& args) {
+    execWhen_t when = VM_ExecWhen(args, 1);
+    const char* text = args.IsNull(2) ? "" : args.Text(2);
+    if (when == EXEC_NOW && UnloadsModule(text)) {
+        Com_Printf("^3turning EXEC_NOW '%.11s' into EXEC_INSERT\n", text);
+        when = EXEC_INSERT;
+    }
+    Cbuf_ExecuteText(when, text);
+}
+
+void DescribeConnection(uiConnInfo_t& info) {
+    info = {cls.state, connection.connectPacketCount, connection.clientNum};
+    Y_strncpyz(info.serverName, cls.serverName);
+    Y_strncpyz(info.serverMessage, connection.serverMessage);
+}
+
+bool CopyConfigstring(const SyscallArgs& args) {
+    const int index = args.Int(1);
+    if (index < 0 || index >= MAX_CONFIGSTRINGS) return false;
+
+    args.CopyText(2, cl.Configstring(index));
+    return *cl.Configstring(index) != '\0';
+}
+
+callResult_t ClientCall(uiSyscall_t call, const SyscallArgs& args) {
+    switch (call) {
+    case trap_Cmd_ExecuteText: ExecuteText(args); break;
+    case trap_GetClientState: DescribeConnection(args.Out<uiConnInfo_t>(1)); break;
+    case trap_GetConfigString: return CopyConfigstring(args);
+    case trap_S_RegisterSound: return S_Front_RegisterSound(args.Text(1), args.Bool(2));
+    case trap_S_StartLocalSound: S_Front_StartLocalSound(args.Int(1), args.Int(2)); break;
+    case trap_S_StartBackgroundTrack: CL_Call_StartBackgroundTrack(args); break;
+    case trap_S_StopBackgroundTrack: S_Front_StopBackgroundTrack(); break;
+    case trap_GetValue: return CL_Call_GetValue(args, EXTENSIONS);
+    case trap_Reserved: break;
+    default: return std::nullopt;
+    }
+    return 0;
+}
+
+callResult_t KeyCall(uiSyscall_t call, const SyscallArgs& args) {
+    switch (call) {
+    case trap_Key_KeynumToStringBuf: args.CopyText(2, Key_KeynumToString(args.Int(1))); break;
+    case trap_Key_GetBindingBuf: args.CopyText(2, Key_GetBinding(args.Int(1))); break;
+    case trap_Key_SetBinding: Key_SetBinding(args.Int(1), args.Text(2)); break;
+    case trap_Key_IsDown: return Key_IsDown(args.Int(1));
+    case trap_Key_GetOverstrikeMode: return Key_GetOverwriteMode();
+    case trap_Key_SetOverstrikeMode: Key_SetOverwriteMode(args.Bool(1)); break;
+    case trap_Key_ClearStates: Key_ClearStates(); break;
+    case trap_Key_GetCatcher: return Key_GetCatcher();
+    case trap_Key_SetCatcher: CL_Call_SetCatcher(args); break;
+    case trap_GetClipboardData:
+        if (const auto text = Sys_GetClipboardText()) args.CopyText(1, *text);
+        break;
+    default: return std::nullopt;
+    }
+    return 0;
+}
+
+callResult_t RendererCall(uiSyscall_t call, const SyscallArgs& args) {
+    switch (call) {
+    case trap_GetGlconfig: args.Out<video_config_t>(1) = re.RE_GetVideoConfig(); break;
+    case trap_R_RegisterModel: return re.RE_RegisterModel(args.Text(1));
+    case trap_R_RegisterSkin: return re.RE_RegisterSkin(args.Text(1));
+    case trap_R_RegisterShaderNoMip: return re.RE_RegisterShaderNoMip(args.Text(1));
+    case trap_R_RegisterFont: re.RE_RegisterFont(args.Text(1), args.Int(2), args.Out<fontData_t>(3)); break;
+    case trap_R_RemapShader: re.RE_RemapShader(args.Text(1), args.Text(2), args.OptionalText(3)); break;
+    case trap_R_ModelBounds: CL_Call_ModelBounds(args); break;
+    case trap_CM_LerpTag: return CL_Call_LerpTag(args);
+    case trap_R_ClearScene: re.RE_BeginScene(); break;
+    case trap_R_AddRefEntityToScene: re.RE_AddRefEntityToScene(args.In<refEntity_t>(1), false); break;
+    case trap_R_AddRefEntityToScene2: re.RE_AddRefEntityToScene(args.In<refEntity_t>(1), true); break;
+    case trap_R_AddPolyToScene: CL_Call_AddPolys(args, 1); break;
+    case trap_R_AddLightToScene: CL_Call_AddLight(args, false); break;
+    case trap_R_AddLinearLightToScene_Y3E: CL_Call_AddLinearLight(args); break;
+    case trap_R_RenderScene: re.R_RenderScene(args.In<sceneDef_t>(1)); break;
+    case trap_R_SetColor: re.RE_SetDrawColor(args.Optional<vector4_t>(1)); break;
+    case trap_R_DrawStretchPic: CL_Call_DrawStretchPic(args); break;
+    case trap_UpdateScreen: SCR_UpdateScreen(); break;
+    default: return std::nullopt;
+    }
+    return 0;
+}
+
+// Most of these name a list, and then an entry of it.
+callResult_t BrowserCall(uiSyscall_t call, const SyscallArgs& args) {
+    const int source = args.Int(1);
+    const browserServer_t* server = CL_FindListedServer(source, args.Int(2));
+    switch (call) {
+    case trap_LAN_GetServerCount: return CL_CountListedServers(source);
+    case trap_LAN_GetServerAddressString:
+        if (server) args.CopyText(3, NET_AdrToStringWithPort(server->address));
+        break;
+    case trap_LAN_GetServerInfo: args.CopyText(3, server ? CL_GetServerInfoString(*server) : ""); break;
+    case trap_LAN_GetServerPing: return server ? server->ping : PING_NOT_ASKED;
+    case trap_LAN_ServerIsVisible: return server ? server->visible : 0;
+    case trap_LAN_MarkServerVisible: CL_MarkServerVisible(source, args.Int(2), args.Int(3)); break;
+    case trap_LAN_ResetPings: CL_ResetPings(source); break;
+    case trap_LAN_AddServer: return CL_AddListedServer(source, args.Text(2), args.Text(3));
+    case trap_LAN_RemoveServer: CL_RemoveListedServer(source, args.Text(2)); break;
+    case trap_LAN_CompareServers: return CL_CompareServers(source, args.Int(2), args.Bool(3), args.Int(4), args.Int(5));
+    case trap_LAN_LoadCachedServers: CL_LoadCachedServers(); break;
+    case trap_LAN_SaveCachedServers: CL_SaveCachedServers(); break;
+    default: return std::nullopt;
+    }
+    return 0;
+}
+
+}  // namespace
+
+intptr_t CL_UISystemCalls(const SyscallArgs& args) {
+    const auto call = static_cast<uiSyscall_t>(args.Number());
+    for (const auto group : {RendererCall, KeyCall, ClientCall, BrowserCall}) {
+        if (const callResult_t result = group(call, args)) return *result;
+    }
+    if (const callResult_t result = VM_SharedSystemCall(args)) return *result;
+    Com_Error(ERROR_DROP, "Bad UI system trap: %ld", long{args.Number()});
+}

@@ -85,4 +85,4 @@ void CL_RebuildColorTables();
 // The size of a video mode; none for an unknown mode. In full screen, a `fullscreenMode` that is not empty takes the
 // place of `mode`. A desktop size of 0 is unknown.
 std::optional<displayMode_t> CL_GetModeInfo(int mode, const char* fullscreenMode, int desktopWidth, int desktopHeight,
-                                         bool fullscreen);
+                                            bool fullscreen);

@@ -55,7 +55,8 @@ void SetOrShowModel() {
 void CompleteModelName(const char*, int wordNumber) {
     if (wordNumber != FIRST_ARGUMENT_WORD) return;
 
-    FS_SetListFilter([](std::string_view name) { return Str_StartsWithNoCase(name.substr(name.rfind('/') + 1), "icon_"); });
+    FS_SetListFilter(
+        [](std::string_view name) { return Str_StartsWithNoCase(name.substr(name.rfind('/') + 1), "icon_"); });
     Field_CompleteModelName();
     FS_SetListFilter(nullptr);
 }

@@ -30,7 +30,8 @@ netadr_t Resolve(const char* text) {
 }
 
 auto FindAddress(std::span<browserServer_t> servers, const netadr_t& address) {
-    return std::ranges::find_if(servers, [&](const browserServer_t& server) { return NET_CompareAdr(server.address, address); });
+    return std::ranges::find_if(servers,
+                                [&](const browserServer_t& server) { return NET_CompareAdr(server.address, address); });
 }
 
 int Order(int32_t a, int32_t b) {

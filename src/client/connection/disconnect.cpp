@@ -20,7 +20,7 @@ void StopGame(bool showMainMenu) {
     Key_ClearStates();
     if (showMainMenu) CL_CallUI(UI_SET_ACTIVE_MENU, MENU_NONE);
 
-    FS_SetPureServerPaks("", "");
+    FS_SetPureServerPaks("");
     FS_SetServerReferencedPaks("", "");
     FS_ClearPakReferences(PAKREF_ALL);
 }

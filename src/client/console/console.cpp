@@ -141,6 +141,7 @@ void Con_SetFieldWidth() {
 
 void Con_RunConsole() {
     const float goal = Key_GetCatcher() & CATCH_CONSOLE ? con_panel.openHeight : 0;
-    const float step = std::max(static_cast<float>(cls.realFrameTime) * con_panel.togglespeed->floatValue * 0.001f, 0.0f);
+    const float step =
+        std::max(static_cast<float>(cls.realFrameTime) * con_panel.togglespeed->floatValue * 0.001f, 0.0f);
     con_panel.height = std::clamp(goal, con_panel.height - step, con_panel.height + step);
 }

@@ -44,7 +44,8 @@ void DrawPlain(int x, int y, std::string_view text, textColor_t color) {
 void DrawCells(int x, int y, std::span<const consoleCell_t> cells) {
     int color = -1;
     for (const consoleCell_t& cell : cells) {
-        if (cell.character != ' ' && std::exchange(color, cell.color) != cell.color) re.RE_SetDrawColor(&SCR_TextColor(color));
+        if (cell.character != ' ' && std::exchange(color, cell.color) != cell.color)
+            re.RE_SetDrawColor(&SCR_TextColor(color));
         SCR_DrawSmallChar(x, y, cell.character);
         x += Columns(1);
     }
@@ -130,8 +131,9 @@ bool IsFresh(int lineNumber) {
 
 // Returns the pixel row below the last.
 int DrawNotifyLines() {
-    const rectangle_t corner = SCR_AdjustFrom640({Math_ClampFloat(-VIRTUAL_WIDTH, VIRTUAL_WIDTH, con_panel.notifyX->floatValue),
-                                                  Math_ClampFloat(-VIRTUAL_HEIGHT, VIRTUAL_HEIGHT, con_panel.notifyY->floatValue)});
+    const rectangle_t corner =
+        SCR_AdjustFrom640({Math_ClampFloat(-VIRTUAL_WIDTH, VIRTUAL_WIDTH, con_panel.notifyX->floatValue),
+                           Math_ClampFloat(-VIRTUAL_HEIGHT, VIRTUAL_HEIGHT, con_panel.notifyY->floatValue)});
     const int x = Math_FloatToInt(corner.x) + Columns(1);
     int y = Math_FloatToInt(corner.y);
 

@@ -43,7 +43,8 @@ void Compile(filter_t& filter) {
 
     int error = 0;
     PCRE2_SIZE offset = 0;
-    filter.code.reset(pcre2_compile(AsLibraryText(filter.pattern->text), PCRE2_ZERO_TERMINATED, 0, &error, &offset, nullptr));
+    filter.code.reset(
+        pcre2_compile(AsLibraryText(filter.pattern->text), PCRE2_ZERO_TERMINATED, 0, &error, &offset, nullptr));
     if (filter.code) return;
 
     char reason[LIBRARY_TEXT_SIZE] = "";
@@ -53,8 +54,8 @@ void Compile(filter_t& filter) {
 }
 
 bool Matches(const filter_t& filter, const char* text) {
-    return filter.code &&
-           pcre2_match(filter.code.get(), AsLibraryText(text), PCRE2_ZERO_TERMINATED, 0, 0, filters.match.get(), nullptr) >= 0;
+    return filter.code && pcre2_match(filter.code.get(), AsLibraryText(text), PCRE2_ZERO_TERMINATED, 0, 0,
+                                      filters.match.get(), nullptr) >= 0;
 }
 
 }  // namespace

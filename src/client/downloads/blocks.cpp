@@ -26,7 +26,8 @@ void ReadTotalSize(msg_t& message) {
 
 std::span<const uint8_t> ReadChunk(msg_t& message, std::span<uint8_t, MAX_MSGLEN> storage) {
     const int size = MSG_ReadShort(message);
-    if (size < 0 || size > MAX_MSGLEN) Com_Error(ERROR_DROP, "CL_ParseDownload: Invalid size %d for download chunk", size);
+    if (size < 0 || size > MAX_MSGLEN)
+        Com_Error(ERROR_DROP, "CL_ParseDownload: Invalid size %d for download chunk", size);
 
     MSG_ReadData(message, storage.first(size));
     return storage.first(size);

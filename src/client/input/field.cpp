@@ -32,7 +32,8 @@ void Field_Paste(editField_t& field) {
 
 void DeleteAtCursor(editField_t& field) {
     const int length = Length(field);
-    if (field.cursor < length) std::memmove(field.buffer + field.cursor, field.buffer + field.cursor + 1, length - field.cursor);
+    if (field.cursor < length)
+        std::memmove(field.buffer + field.cursor, field.buffer + field.cursor + 1, length - field.cursor);
 }
 
 void DeleteBeforeCursor(editField_t& field) {
@@ -135,8 +136,12 @@ void Field_KeyDownEvent(editField_t& field, int key) {
     const bool byWord = Key_IsDown(K_CTRL);
     switch (key) {
     case K_DEL: DeleteAtCursor(field); break;
-    case K_RIGHTARROW: field.cursor = byWord ? NextWord(field.buffer, field.cursor) : std::min(field.cursor + 1, Length(field)); break;
-    case K_LEFTARROW: field.cursor = byWord ? PreviousWord(field.buffer, field.cursor) : std::max(field.cursor - 1, 0); break;
+    case K_RIGHTARROW:
+        field.cursor = byWord ? NextWord(field.buffer, field.cursor) : std::min(field.cursor + 1, Length(field));
+        break;
+    case K_LEFTARROW:
+        field.cursor = byWord ? PreviousWord(field.buffer, field.cursor) : std::max(field.cursor - 1, 0);
+        break;
     case K_HOME: field.cursor = 0; break;
     case K_END: field.cursor = Length(field); break;
     case K_INS: Key_SetOverwriteMode(!Key_GetOverwriteMode()); break;

@@ -72,7 +72,8 @@ bool HandleHistoryKey(int key) {
     const bool shift = Key_IsDown(K_SHIFT);
     if (key == K_UPARROW || key == K_KP_UPARROW || (control && key == 'p') || (shift && key == K_MWHEELUP)) {
         Com_HistoryPrev(lines.console);
-    } else if (key == K_DOWNARROW || key == K_KP_DOWNARROW || (control && key == 'n') || (shift && key == K_MWHEELDOWN)) {
+    } else if (key == K_DOWNARROW || key == K_KP_DOWNARROW || (control && key == 'n') ||
+               (shift && key == K_MWHEELDOWN)) {
         Com_HistoryNext(lines.console);
     } else {
         return false;

@@ -38,7 +38,8 @@ bool IsPacketDue() {
     }
 
     const netchan_t& channel = connection.channel;
-    if (NET_IsLoopbackAdr(channel.remoteAddress) || (Cvar_IsOn(cl_vars.lanForcePackets) && channel.isLANAddress)) return true;
+    if (NET_IsLoopbackAdr(channel.remoteAddress) || (Cvar_IsOn(cl_vars.lanForcePackets) && channel.isLANAddress))
+        return true;
     return CL_TimeSince(RecentPacket(1).realTime) >= MSEC_PER_SECOND / sending.maxpackets->intValue;
 }
 

@@ -152,7 +152,8 @@ motion_t AccelerateByPower(motion_t motion, float msec) {
 motion_t ApplySensitivity(motion_t motion, int msec) {
     const float sensitivity = input.sensitivity->floatValue;
     if (input.mouseAccel->floatValue == 0) return {motion.x * sensitivity, motion.y * sensitivity};
-    return (Cvar_IsOn(input.mouseAccelStyle) ? AccelerateByPower : AccelerateLinearly)(motion, static_cast<float>(msec));
+    return (Cvar_IsOn(input.mouseAccelStyle) ? AccelerateByPower : AccelerateLinearly)(motion,
+                                                                                       static_cast<float>(msec));
 }
 
 void MoveByMouse(usercmd_t& command, int msec) {
@@ -201,7 +202,8 @@ void FinishAngles(usercmd_t& command, vector3_t before) {
     if (input.debugMove->intValue == GRAPH_YAW) SCR_DebugGraph(std::fabs(turn[ANGLE_YAW]));
     if (input.debugMove->intValue == GRAPH_PITCH) SCR_DebugGraph(std::fabs(turn[ANGLE_PITCH]));
 
-    for (int i = 0; i < 3; ++i) command.angles[i] = Math_FloatToInt(cl.viewAngles[i] * ANGLE_UNITS_PER_DEGREE) & ANGLE_MASK;
+    for (int i = 0; i < 3; ++i)
+        command.angles[i] = Math_FloatToInt(cl.viewAngles[i] * ANGLE_UNITS_PER_DEGREE) & ANGLE_MASK;
 }
 
 int TakeWholePixels(float& remainder, int distance) {

@@ -45,7 +45,8 @@ bool HandleEarlyDisconnect(const char* command) {
     Cmd_TokenizeString(command);
     if (!Str_EqualNoCase(Cmd_Argv(0), "disconnect")) return false;
 
-    const std::string reason = Cmd_Argc() > 1 ? Str_Format("Server disconnected: %s", Cmd_Argv(1)) : "Server disconnected.";
+    const std::string reason =
+        Cmd_Argc() > 1 ? Str_Format("Server disconnected: %s", Cmd_Argv(1)) : "Server disconnected.";
     Cvar_Set("com_errorMessage", reason.c_str());
     Com_Printf("%s\n", reason.c_str());
     if (!CL_DisconnectIfRunning(true)) CL_FlushMemory();

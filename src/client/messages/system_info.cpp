@@ -13,7 +13,8 @@ namespace {
 
 // These are meant for the engine, and become no variables.
 constexpr std::string_view ENGINE_KEYS[] = {
-    "sv_pure", "sv_serverid", "sv_fps", "sv_paks", "sv_pakNames", "sv_referencedPaks", "sv_referencedPakNames", "fs_game",
+    "sv_pure",           "sv_serverid",           "sv_fps",  "sv_paks", "sv_pakNames",
+    "sv_referencedPaks", "sv_referencedPakNames", "fs_game",
 };
 
 // Prediction needs these, which not every module marks as system info.
@@ -42,7 +43,7 @@ void ApplyPakLists(std::span<const infoPair_t> pairs) {
     const auto value = [pairs](std::string_view key) {
         return std::string{Cvar_IsOn(com.sv_running) ? "" : Info_TokenizedValue(pairs, key)};
     };
-    FS_SetPureServerPaks(value("sv_paks").c_str(), value("sv_pakNames").c_str());
+    FS_SetPureServerPaks(value("sv_paks").c_str());
     FS_SetServerReferencedPaks(value("sv_referencedPaks").c_str(), value("sv_referencedPakNames").c_str());
 }
 

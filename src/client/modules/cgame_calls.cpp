@@ -34,7 +34,8 @@ bounds_t Box(const SyscallArgs& args, int index) {
 }
 
 void Trace(const SyscallArgs& args, bool capsule) {
-    args.Out<trace_t>(1) = CM_BoxTrace(Vector(args, 2), Vector(args, 3), Box(args, 4), args.Int(6), args.Int(7), capsule);
+    args.Out<trace_t>(1) =
+        CM_BoxTrace(Vector(args, 2), Vector(args, 3), Box(args, 4), args.Int(6), args.Int(7), capsule);
 }
 
 void TransformedTrace(const SyscallArgs& args, bool capsule) {
@@ -43,8 +44,8 @@ void TransformedTrace(const SyscallArgs& args, bool capsule) {
 }
 
 int ProjectMark(const SyscallArgs& args) {
-    return re.RE_ProjectMark(args.Array<vector3_t>(2, args.Int(1)), Vector(args, 3), args.Array<vector3_t>(5, args.Int(4)),
-                             args.Array<markFragment_t>(7, args.Int(6)));
+    return re.RE_ProjectMark(args.Array<vector3_t>(2, args.Int(1)), Vector(args, 3),
+                             args.Array<vector3_t>(5, args.Int(4)), args.Array<markFragment_t>(7, args.Int(6)));
 }
 
 bool SampleLight(const SyscallArgs& args) {
@@ -106,16 +107,22 @@ callResult_t CollisionCall(cgameSyscall_t call, const SyscallArgs& args) {
 callResult_t SoundCall(cgameSyscall_t call, const SyscallArgs& args) {
     switch (call) {
     case trap_S_RegisterSound: return S_Front_RegisterSound(args.Text(1), args.Bool(2));
-    case trap_S_StartSound: S_Front_StartSound(args.Optional<vector3_t>(1), args.Int(2), args.Int(3), args.Int(4)); break;
+    case trap_S_StartSound:
+        S_Front_StartSound(args.Optional<vector3_t>(1), args.Int(2), args.Int(3), args.Int(4));
+        break;
     case trap_S_StartLocalSound: S_Front_StartLocalSound(args.Int(1), args.Int(2)); break;
     case trap_S_ClearLoopingSounds: S_Front_ClearLoopingSounds(args.Bool(1)); break;
-    case trap_S_AddLoopingSound: S_Front_AddLoopingSound(args.Int(1), Vector(args, 2), Vector(args, 3), args.Int(4)); break;
+    case trap_S_AddLoopingSound:
+        S_Front_AddLoopingSound(args.Int(1), Vector(args, 2), Vector(args, 3), args.Int(4));
+        break;
     case trap_S_AddRealLoopingSound:
         S_Front_AddRealLoopingSound(args.Int(1), Vector(args, 2), Vector(args, 3), args.Int(4));
         break;
     case trap_S_StopLoopingSound: S_Front_StopLoopingSound(args.Int(1)); break;
     case trap_S_UpdateEntityPosition: S_Front_UpdateEntityPosition(args.Int(1), Vector(args, 2)); break;
-    case trap_S_Respatialize: S_Front_Respatialize(args.Int(1), Vector(args, 2), args.In<axis_t>(3), args.Bool(4)); break;
+    case trap_S_Respatialize:
+        S_Front_Respatialize(args.Int(1), Vector(args, 2), args.In<axis_t>(3), args.Bool(4));
+        break;
     case trap_S_StartBackgroundTrack: CL_Call_StartBackgroundTrack(args); break;
     case trap_S_StopBackgroundTrack: S_Front_StopBackgroundTrack(); break;
     default: return std::nullopt;

@@ -89,7 +89,8 @@ bool CL_GetSnapshot(int32_t number, cgSnapshot_t& snapshot) {
     snapshot.serverCommandSequence = kept.serverCommandSequence;
 
     const int count = std::min(kept.entityCount, MAX_SNAPSHOT_ENTITIES);
-    if (count < kept.entityCount) Com_DevPrintf("CL_GetSnapshot: truncated %i entities to %i\n", kept.entityCount, count);
+    if (count < kept.entityCount)
+        Com_DevPrintf("CL_GetSnapshot: truncated %i entities to %i\n", kept.entityCount, count);
     snapshot.entityCount = count;
     for (int i = 0; i < count; ++i) snapshot.entities[i] = cl.ParsedEntity(kept.firstEntity + i);
     return true;
@@ -107,7 +108,8 @@ bool CL_GetServerCommand(int32_t number) {
     const commandRing_t& ring = connection.serverCommands;
     if (int64_t{ring.sequence} - number >= MAX_RELIABLE_COMMANDS) {
         // A demo may begin long after the commands that the module would start with.
-        if (!connection.playback.active) Com_Error(ERROR_DROP, "CL_GetServerCommand: a reliable command was cycled out");
+        if (!connection.playback.active)
+            Com_Error(ERROR_DROP, "CL_GetServerCommand: a reliable command was cycled out");
         Cmd_ClearArgs();
         return false;
     }

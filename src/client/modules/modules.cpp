@@ -57,7 +57,7 @@ vm_t* LoadUI() {
     if (module || !connection.pureServer || !CL_GameSwitch()) return module;
 
     // The server's own may have yet to be downloaded, and the connection screen is needed for that.
-    FS_SetPureServerPaks("", "");
+    FS_SetPureServerPaks("");
     return Load(VM_UI, CL_UISystemCalls, "vm_ui");
 }
 

@@ -88,7 +88,7 @@ void AddWindowServices(refImports_t& imports) {
     imports.Sys_SetClipboardBitmap = Sys_SetClipboardBitmap;
     imports.Sys_IsLowPhysicalMemory = Sys_IsLowPhysicalMemory;
 
-    imports.GLW_InitGamma = [](video_config_t& config) { GLW_InitGamma(config); };
+    imports.GLW_InitGamma = GLW_InitGamma;
     imports.GLW_SetGammaRamp = GLW_SetGammaRamp;
     imports.GLW_StartVulkan = GLW_StartVulkan;
     imports.GLW_ShutdownVulkan = GLW_ShutdownVulkan;

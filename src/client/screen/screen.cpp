@@ -52,7 +52,8 @@ void DrawRecordingNote() {
     const demoRecording_t& recording = connection.recording;
     if (!recording.active || recording.singlePlayer) return;
 
-    const char* note = Str_FormatTemp("RECORDING %s: %ik", recording.displayName.c_str(), FS_Tell(recording.file) / KILOBYTE);
+    const char* note =
+        Str_FormatTemp("RECORDING %s: %ik", recording.displayName.c_str(), FS_Tell(recording.file) / KILOBYTE);
     const float left = (VIRTUAL_WIDTH - SIZE * static_cast<float>(std::strlen(note))) / 2;
     SCR_DrawStringExt(left, TOP, SIZE, note, SCR_TextColor(TEXT_WHITE), {.forceColor = true});
 }
@@ -68,9 +69,11 @@ void DrawDebugGraph() {
 
     for (int age = 1; age <= width; ++age) {
         const double value = screen.graph[(screen.graphEnd - age) % GRAPH_COLUMNS];
-        const int wrapped = Math_FloatToInt(std::floor(value * screen.graphscale->intValue + screen.graphshift->intValue)) % height;
+        const int wrapped =
+            Math_FloatToInt(std::floor(value * screen.graphscale->intValue + screen.graphshift->intValue)) % height;
         const auto bar = static_cast<float>(wrapped < 0 ? wrapped + height : wrapped);
-        re.RE_DrawStretchPic(static_cast<float>(width - age), bottom - bar, 1, bar, 0, 0, 0, 0, cls.display.whiteShader);
+        re.RE_DrawStretchPic(static_cast<float>(width - age), bottom - bar, 1, bar, 0, 0, 0, 0,
+                             cls.display.whiteShader);
     }
 }
 

@@ -55,9 +55,10 @@ displayMode_t ModeOf(int width, int height, float pixelAspect = 1) {
 }
 
 void CreateModeVariables() {
-    Cvar_SetDescription(Cvar_GetInteger("r_mode", "-2", SAVED_AND_LATCHED, "-2", std::to_string(MODE_COUNT - 1).c_str()),
-                        "Set video mode:\n -2 - use current desktop resolution\n"
-                        " -1 - use \\r_customWidth and \\r_customHeight\n  0..N - enter \\modelist for details");
+    Cvar_SetDescription(
+        Cvar_GetInteger("r_mode", "-2", SAVED_AND_LATCHED, "-2", std::to_string(MODE_COUNT - 1).c_str()),
+        "Set video mode:\n -2 - use current desktop resolution\n"
+        " -1 - use \\r_customWidth and \\r_customHeight\n  0..N - enter \\modelist for details");
     Cvar_SetDescription(Cvar_Get("r_modeFullscreen", "-2", SAVED_AND_LATCHED),
                         "Dedicated fullscreen mode, set to \"\" to use \\r_mode in all cases");
     Cvar_Get("r_fullscreen", "1", SAVED_AND_LATCHED);

@@ -102,6 +102,11 @@ constexpr void Bounds_AddPoint(vector3_t point, bounds_t& bounds) {
     }
 }
 
+constexpr bounds_t Bounds_Widened(const bounds_t& bounds, float margin) {
+    const vector3_t extent = {margin, margin, margin};
+    return {bounds.mins - extent, bounds.maxs + extent};
+}
+
 // Boxes that touch intersect.
 constexpr bool Bounds_Intersect(const bounds_t& a, const bounds_t& b) {
     return !(a.maxs.x < b.mins.x || a.maxs.y < b.mins.y || a.maxs.z < b.mins.z ||  //

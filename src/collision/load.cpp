@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/geometry.h"
 #include "base/hash.h"
 #include "base/print.h"
 #include "base/scalar.h"
 #include "base/text.h"
 #include "collision/patch.h"
-#include "collision/sweep.h"
 #include "common/cvar.h"
 #include "common/hunk.h"
 #include "filesystem/files.h"

@@ -3,10 +3,10 @@
 #include <initializer_list>
 
 #include "base/error.h"
+#include "base/geometry.h"
 #include "base/print.h"
 #include "collision/facet_planes.h"
 #include "collision/patch_grid.h"
-#include "collision/sweep.h"
 #include "common/hunk.h"
 
 namespace {

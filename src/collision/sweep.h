@@ -10,11 +10,6 @@
 constexpr float SURFACE_CLIP_EPSILON = 0.125f;  // a stopped sweep keeps this far from what it hit
 constexpr float BOUNDS_SLACK = 0.25f;
 
-constexpr bounds_t Bounds_Widened(const bounds_t& bounds, float margin) {
-    const vector3_t extent = {margin, margin, margin};
-    return {bounds.mins - extent, bounds.maxs + extent};
-}
-
 // Two spheres, at +offset and -offset from the centre, and all between them.
 struct capsuleShape_t {
     bool use;  // else the moving volume is a box

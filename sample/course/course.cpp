@@ -1,5 +1,7 @@
 #include "course/course.h"
 
+#include "shared/rules.h"
+
 namespace {
 
 constexpr float WALL_THICKNESS = 16;
@@ -40,7 +42,7 @@ const sceneShader_t DOOR_SHADER = {"textures/course/door", CONTENTS_SOLID, SURF_
 const sceneShader_t WATER_SHADER = {"textures/course/water", CONTENTS_WATER | CONTENTS_TRANSLUCENT,
                                     SURF_NONSOLID | SURF_NOLIGHTMAP};
 const sceneShader_t PORTAL_SHADER = {"textures/course/areaportal", CONTENTS_AREAPORTAL, UNSEEN};
-const sceneShader_t TRIGGER_SHADER = {"textures/course/trigger", CONTENTS_SOLID, UNSEEN};
+const sceneShader_t TRIGGER_SHADER = {"textures/course/trigger", CONTENTS_TRIGGER, UNSEEN};
 
 // Masonry, with `top` on whatever faces up.
 sceneBrush_t Dressed(sceneBrush_t brush, const sceneShader_t& top) {

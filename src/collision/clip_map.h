@@ -32,7 +32,7 @@ struct clipPatch_t {
 struct clipNode_t {
     plane_t plane;
     int32_t children[2];  // as in mapNode_t
-    bounds_t reach;       // of all brushes and patches below it
+    bounds_t reach[2];    // of all brushes and patches below each child, with the slack of a sweep
 };
 
 struct clipLeaf_t {

@@ -10,6 +10,7 @@
 #include "base/scalar.h"
 #include "base/text.h"
 #include "collision/patch.h"
+#include "collision/sweep.h"
 #include "common/cvar.h"
 #include "common/hunk.h"
 #include "filesystem/files.h"
@@ -138,7 +139,7 @@ void Include(bounds_t& whole, const bounds_t& part) {
     }
 }
 
-// Sets and returns the reach of all that lies below a child.
+// Returns the bounds of all that lies below a child, and sets the reach of the nodes there.
 bounds_t MeasureReach(clipMap_t& map, int child) {
     bounds_t reach = NOWHERE;
     if (Map_IsLeaf(child)) {
@@ -148,8 +149,13 @@ bounds_t MeasureReach(clipMap_t& map, int child) {
         return reach;
     }
 
-    for (const int below : map.nodes[child].children) Include(reach, MeasureReach(map, below));
-    return map.nodes[child].reach = reach;
+    clipNode_t& node = map.nodes[child];
+    for (int side = 0; side < 2; ++side) {
+        const bounds_t below = MeasureReach(map, node.children[side]);
+        node.reach[side] = Bounds_Widened(below, BOUNDS_SLACK);
+        Include(reach, below);
+    }
+    return reach;
 }
 
 void LoadNodes(clipMap_t& map, const mapFile_t& file) {

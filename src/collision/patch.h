@@ -22,6 +22,7 @@ struct facetBorder_t {
 
 struct patchFacet_t {
     int surfacePlane;
+    int numEdges;  // the borders before the bevels
     int numBorders;
     std::array<facetBorder_t, MAX_FACET_BORDERS> borders;  // the last is the back of the surface
 

@@ -112,7 +112,7 @@ void AddFacet(facetBuilder_t& builder, const square_t& square, int surface, std:
               std::initializer_list<corner_t> corners) {
     if (builder.facets.size() == MAX_FACETS) Com_Error(ERROR_DROP, "MAX_FACETS");
 
-    patchFacet_t facet = {surface};
+    patchFacet_t facet = {surface, static_cast<int>(borders.size())};
     for (const int plane : borders)
         facet.borders[facet.numBorders++] = CM_SetBorderInward(builder.planes, plane, square, corners);
     if (!CM_ValidateFacet(builder.planes, facet)) return;

@@ -68,8 +68,9 @@ planeCrossing_t FindCrossing(planeDistances_t distances) {
     return {distances.start > 0, fraction > 0 ? fraction : NEVER_CROSSED};
 }
 
-bool IsWithinBorders(const patchFacet_t& facet, std::span<const planeCrossing_t> crossings, float fraction) {
-    for (const facetBorder_t border : facet.Borders()) {
+// Bevels are left out: they are for volumes, and are placed so roughly that they shave the edges off a facet.
+bool IsWithinEdges(const patchFacet_t& facet, std::span<const planeCrossing_t> crossings, float fraction) {
+    for (const facetBorder_t border : facet.Borders().first(facet.numEdges)) {
         const planeCrossing_t crossing = crossings[border.plane];
         const bool startsOutside = crossing.startsInFront != border.inward;
         if (startsOutside ? crossing.fraction > fraction : crossing.fraction < fraction) return false;
@@ -85,7 +86,7 @@ void SweepPoint(traceSweep_t& sweep, const patchCollision_t& patch) {
     for (const patchFacet_t& facet : patch.facets) {
         const planeCrossing_t crossing = crossings[facet.surfacePlane];
         if (!crossing.startsInFront || crossing.fraction > sweep.trace.fraction) continue;
-        if (!IsWithinBorders(facet, crossings, crossing.fraction)) continue;
+        if (!IsWithinEdges(facet, crossings, crossing.fraction)) continue;
 
         const plane_t& surface = patch.planes[facet.surfacePlane];
         const planeDistances_t distances = PointDistances(sweep, surface);

@@ -12,7 +12,7 @@ constexpr size_t MAX_POSITION_LEAFS = 1024;
 
 // A box is taken to reach this far across a slanted node. Its true reach would skip brushes that lack bevels and so
 // stop it from farther away, and runs depend on those stops.
-constexpr float SLANTED_NODE_REACH = 2048;
+constexpr float SLANTED_NODE_EXTENT = 2048;
 
 // True the first time that the running query meets something that can stop it.
 bool NeedsTest(auto& obstacle, const traceSweep_t& sweep) {
@@ -79,37 +79,52 @@ struct crossing_t {
     float farFrom;
 };
 
-crossing_t FindCrossing(float t1, float t2, float reach) {
+crossing_t FindCrossing(float t1, float t2, float extent) {
     const float scale = 1 / (t1 - t2);
-    if (t1 < t2) return {1, (t1 - reach + SURFACE_CLIP_EPSILON) * scale, (t1 + reach + SURFACE_CLIP_EPSILON) * scale};
-    if (t1 > t2) return {0, (t1 + reach + SURFACE_CLIP_EPSILON) * scale, (t1 - reach - SURFACE_CLIP_EPSILON) * scale};
+    if (t1 < t2) return {1, (t1 - extent + SURFACE_CLIP_EPSILON) * scale, (t1 + extent + SURFACE_CLIP_EPSILON) * scale};
+    if (t1 > t2) return {0, (t1 + extent + SURFACE_CLIP_EPSILON) * scale, (t1 - extent - SURFACE_CLIP_EPSILON) * scale};
     return {0, 1, 0};
+}
+
+float ExtentAcross(const traceSweep_t& sweep, const plane_t& plane) {
+    if (sweep.isPoint) return 0;
+    return plane.type < PLANETYPE_NONAXIAL ? sweep.size.maxs[plane.type] : SLANTED_NODE_EXTENT;
+}
+
+// Bounds_Intersect without a branch, as no outcome is likelier than the other here.
+bool Touch(const bounds_t& a, const bounds_t& b) {
+    int apart = 0;
+    for (int axis = 0; axis < 3; ++axis) apart |= (a.maxs[axis] < b.mins[axis]) | (a.mins[axis] > b.maxs[axis]);
+    return !apart;
 }
 
 void SweepTree(traceSweep_t& sweep, int child, waypoint_t from, const waypoint_t& to) {
     while (sweep.trace.fraction > from.fraction) {
         if (Map_IsLeaf(child)) return CM_SweepLeaf(sweep, cm.leafs[Map_LeafOfChild(child)]);
 
-        // Each brush and patch below would fail this same test, so leaving them out changes no result.
+        // Each brush and patch of a side that is out of reach would fail this same test, so no result changes.
         const clipNode_t& node = cm.nodes[child];
-        if (!CM_SweepMayTouch(sweep, node.reach)) return;
+        const bool inReach[2] = {Touch(sweep.bounds, node.reach[0]), Touch(sweep.bounds, node.reach[1])};
 
         const float t1 = CM_PlaneDistance(node.plane, from.position);
         const float t2 = CM_PlaneDistance(node.plane, to.position);
-        float reach = 0;
-        if (!sweep.isPoint)
-            reach = node.plane.type < PLANETYPE_NONAXIAL ? sweep.size.maxs[node.plane.type] : SLANTED_NODE_REACH;
+        const float extent = ExtentAcross(sweep, node.plane);
 
-        if (t1 >= reach + NODE_SLACK && t2 >= reach + NODE_SLACK) {
-            child = node.children[0];
-        } else if (t1 < -reach - NODE_SLACK && t2 < -reach - NODE_SLACK) {
-            child = node.children[1];
+        int side;
+        if (t1 >= extent + NODE_SLACK && t2 >= extent + NODE_SLACK) {
+            side = 0;
+        } else if (t1 < -extent - NODE_SLACK && t2 < -extent - NODE_SLACK) {
+            side = 1;
         } else {
-            const crossing_t crossing = FindCrossing(t1, t2, reach);
-            SweepTree(sweep, node.children[crossing.nearSide], from, Between(from, to, crossing.nearUntil));
+            const crossing_t crossing = FindCrossing(t1, t2, extent);
+            if (inReach[crossing.nearSide])
+                SweepTree(sweep, node.children[crossing.nearSide], from, Between(from, to, crossing.nearUntil));
             from = Between(from, to, crossing.farFrom);
-            child = node.children[crossing.nearSide ^ 1];
+            side = crossing.nearSide ^ 1;
         }
+
+        if (!inReach[side]) return;
+        child = node.children[side];
     }
 }
 

@@ -1,3 +1,4 @@
+#include "base/bytes.h"
 #include "base/geometry.h"
 #include "base/hash.h"
 #include "collision/fixture.h"
@@ -125,7 +126,7 @@ TEST_F(Trace, ResultsHaveTheSameBitsEverywhere) {
         traces.push_back(CM_TransformedBoxTrace(start, end, box, 1, MASK_ALL, {1, 2, 3}, angles, i % 3 == 2));
         traces.push_back(TraceCapsule(start * 0.3f, end * 0.3f, box, i % 3 == 2));
     }
-    EXPECT_EQ(Com_Crc32(Bytes_OfArray(traces)), 0u);
+    EXPECT_EQ(Com_Crc32(Bytes_OfArray(traces)), 1637487567u);
 }
 
 }  // namespace

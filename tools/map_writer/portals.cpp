@@ -1,12 +1,16 @@
 // The openings between a tree's leafs, and what can be reached and seen through them.
+#include <deque>
 #include <functional>
+#include <map>
 
 #include "base/bytes.h"
+#include "base/geometry.h"
 #include "map_writer/tree.h"
 
 namespace {
 
 constexpr float MIN_PORTAL_AREA = 0.5f;
+constexpr float VIEW_MARGIN = 0.5f;
 
 using partVisitor_t = std::function<void(int32_t leaf, const winding_t& part)>;
 
@@ -30,7 +34,7 @@ void FindPortals(tree_t& tree) {
         Distribute(tree, node.children[0], node.section, [&](int32_t front, const winding_t& part) {
             Distribute(tree, node.children[1], part, [&](int32_t back, const winding_t& opening) {
                 tree.portals[back].push_back({front, node.plane, opening});
-                tree.portals[front].push_back({back, {-node.plane.normal, -node.plane.dist}, opening});
+                tree.portals[front].push_back({back, {-node.plane.normal, -node.plane.dist}, Winding_Reverse(opening)});
             });
         });
     }
@@ -82,21 +86,52 @@ void NumberAreas(tree_t& tree) {
     }
 }
 
-bool HasPart(const winding_t& winding, const mapPlane_t& plane, planeSide_t side) {
-    const planeSide_t whole = Winding_PlaneSide(winding, plane.normal, plane.dist);
-    return whole == side || whole == SIDE_ACROSS;
+// Keeps what lines that come from `source` through `pass` can reach of the target.
+void ClipToView(winding_t& target, const winding_t& source, const winding_t& pass) {
+    const auto clipIfBetween = [&](vector3_t normal, float dist) {
+        if (Winding_PlaneSide(source, normal, dist) == SIDE_BACK && Winding_PlaneSide(pass, normal, dist) == SIDE_FRONT)
+            target = Winding_Chop(target, normal, dist - VIEW_MARGIN);
+    };
+    const auto tryPlanes = [&](const winding_t& edges, const winding_t& corners) {
+        for (size_t i = 0; i < edges.size(); ++i) {
+            for (const vector3_t corner : corners) {
+                const auto plane = Plane_FromPoints(edges[i], edges[(i + 1) % edges.size()], corner);
+                if (!plane) continue;
+                clipIfBetween(plane->normal, plane->dist);
+                clipIfBetween(-plane->normal, -plane->dist);
+            }
+        }
+    };
+    tryPlanes(source, pass);
+    tryPlanes(pass, source);
 }
 
-// A line of sight that leaves through one portal passes only portals that lie before it and have it behind them.
+// Each portal keeps the hull of all that is seen of it, and is looked through again when that grows. Following every
+// path on its own would hide a little more, but there can be too many.
+void MarkLeafsInSight(const tree_t& tree, const treePortal_t& exit, std::vector<bool>& seen) {
+    std::map<const treePortal_t*, winding_t> views = {{&exit, exit.winding}};
+    for (std::deque<const treePortal_t*> waiting = {&exit}; !waiting.empty(); waiting.pop_front()) {
+        const treePortal_t& pass = *waiting.front();
+        seen[pass.to] = true;
+
+        for (const treePortal_t& next : tree.portals[pass.to]) {
+            if (Winding_Chop(exit.winding, -next.plane.normal, -next.plane.dist).empty()) continue;
+            winding_t part = Winding_Chop(next.winding, exit.plane.normal, exit.plane.dist);
+            if (&pass != &exit) ClipToView(part, exit.winding, views[&pass]);
+            if (Winding_Area(part) < MIN_PORTAL_AREA) continue;
+
+            winding_t& view = views[&next];
+            const float formerArea = Winding_Area(view);
+            Winding_AddToConvexHull(part, view, next.plane.normal);
+            if (Winding_Area(view) > formerArea) waiting.push_back(&next);
+        }
+    }
+}
+
 std::vector<bool> LeafsInSight(const tree_t& tree, size_t leaf) {
     std::vector<bool> seen(tree.leafs.size());
     seen[leaf] = true;
-    for (const treePortal_t& exit : tree.portals[leaf]) {
-        const std::vector<bool> beyond = Reach(tree, {exit.to}, [&exit](int32_t, const treePortal_t& portal) {
-            return HasPart(portal.winding, exit.plane, SIDE_FRONT) && HasPart(exit.winding, portal.plane, SIDE_BACK);
-        });
-        for (size_t i = 0; i < seen.size(); ++i) seen[i] = seen[i] || beyond[i];
-    }
+    for (const treePortal_t& exit : tree.portals[leaf]) MarkLeafsInSight(tree, exit, seen);
     return seen;
 }
 

@@ -70,7 +70,8 @@ sceneModel_t World() {
     for (const bounds_t& wall : Scene_WallsAround(Course_Rooms(), WALL_THICKNESS))
         world.brushes.push_back(Dressed(Scene_Box(wall), FLOOR_SHADER));
 
-    for (const bounds_t& block : {STEP, LANDING, LEDGE}) world.brushes.push_back(Dressed(Scene_Box(block), TRACK_SHADER));
+    for (const bounds_t& block : {STEP, LANDING, LEDGE})
+        world.brushes.push_back(Dressed(Scene_Box(block), TRACK_SHADER));
     for (const bounds_t& slope : {RAMP, SHORE})
         world.brushes.push_back(Dressed(Scene_Ramp(slope, PLANETYPE_X), TRACK_SHADER));
 

@@ -65,7 +65,9 @@ struct heading_t {
 };
 
 heading_t Look(playerState_t& runner, const usercmd_t& command) {
-    const auto angle = [&](int which) { return Signed((command.angles[which] & (FULL_TURN - 1)) + runner.delta_angles[which]); };
+    const auto angle = [&](int which) {
+        return Signed((command.angles[which] & (FULL_TURN - 1)) + runner.delta_angles[which]);
+    };
 
     // Looking past the limit is forgotten, so that the view answers at once on the way back.
     int32_t pitch = angle(ANGLE_PITCH);
@@ -86,7 +88,8 @@ vector3_t Intent(const usercmd_t& command, heading_t heading, bool swimming) {
     const vector3_t right = {forward.y, -forward.x, 0};
     if (swimming) forward = forward * Cosine(heading.pitch) - UP * Sine(heading.pitch);
 
-    const vector3_t keys = forward * command.forwardmove + right * command.rightmove + UP * (swimming ? command.upmove : 0);
+    const vector3_t keys =
+        forward * command.forwardmove + right * command.rightmove + UP * (swimming ? command.upmove : 0);
     return Limited(keys / FULL_MOVE, 1);
 }
 
@@ -192,7 +195,8 @@ void JumpIfAsked(playerState_t& runner, const usercmd_t& command) {
 
 void RunSlice(playerState_t& runner, const usercmd_t& command, heading_t heading, float seconds) {
     const bool swimming = (Move_Contents(runner.origin, runner.clientNum) & MASK_LIQUID) != 0;
-    if (swimming && !(runner.pm_flags & MOVE_SWIMMING) && runner.velocity.z < -AUDIBLE_FALL_SPEED) Raise(runner, EVENT_SPLASH);
+    if (swimming && !(runner.pm_flags & MOVE_SWIMMING) && runner.velocity.z < -AUDIBLE_FALL_SPEED)
+        Raise(runner, EVENT_SPLASH);
     runner.pm_flags = swimming ? runner.pm_flags | MOVE_SWIMMING : runner.pm_flags & ~MOVE_SWIMMING;
 
     const vector3_t intent = Intent(command, heading, swimming);

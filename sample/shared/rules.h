@@ -41,7 +41,8 @@ constexpr int MSEC_PER_SECOND = 1000;
 constexpr int32_t Run_Msec(const playerState_t& runner) {
     const int32_t phase = runner.stats[STAT_RUN_PHASE];
     if (phase == RUN_WAITING) return 0;
-    return (phase == RUN_RUNNING ? runner.commandTime : runner.powerups[CLOCK_FINISHED]) - runner.powerups[CLOCK_STARTED];
+    return (phase == RUN_RUNNING ? runner.commandTime : runner.powerups[CLOCK_FINISHED]) -
+           runner.powerups[CLOCK_STARTED];
 }
 
 // Every path moves from trBase by trDelta in trDuration milliseconds, beginning at trTime, and then rests.

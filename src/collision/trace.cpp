@@ -93,9 +93,8 @@ float ExtentAcross(const traceSweep_t& sweep, const plane_t& plane) {
 
 // Bounds_Intersect without a branch, as no outcome is likelier than the other here.
 bool Touch(const bounds_t& a, const bounds_t& b) {
-    int apart = 0;
-    for (int axis = 0; axis < 3; ++axis) apart |= (a.maxs[axis] < b.mins[axis]) | (a.mins[axis] > b.maxs[axis]);
-    return !apart;
+    const auto axesBelow = [](vector3_t p, vector3_t q) { return (p.x < q.x) + (p.y < q.y) + (p.z < q.z); };
+    return axesBelow(a.maxs, b.mins) + axesBelow(b.maxs, a.mins) == 0;
 }
 
 void SweepTree(traceSweep_t& sweep, int child, waypoint_t from, const waypoint_t& to) {

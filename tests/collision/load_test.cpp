@@ -54,7 +54,10 @@ TEST_F(MapLoad, RefusesBadHeaders) {
 
     EXPECT_THAT(errorWith([](auto& h) { h.version = 47; }), HasSubstr("wrong version number (47 should be 48)"));
     EXPECT_THAT(errorWith([](auto& h) { ++h.lumps[LUMP_VISIBILITY].length; }), HasSubstr("wrong lump[16] size/offset"));
-    EXPECT_THAT(errorWith([](auto& h) { h.lumps[3] = {INT32_MAX, INT32_MAX}; }), HasSubstr("wrong lump[3] size/offset"));
+    EXPECT_THAT(errorWith([](auto& h) {
+                    h.lumps[3] = {INT32_MAX, INT32_MAX};
+                }),
+                HasSubstr("wrong lump[3] size/offset"));
     EXPECT_EQ(errorWith([](auto& h) { --h.lumps[LUMP_PLANES].length; }), "CMod_LoadPlanes: funny lump size");
 }
 
@@ -68,7 +71,10 @@ TEST_F(MapLoad, RefusesWhatWouldLeadOutsideItsArrays) {
         {"patch with bad vertexes", [](auto& m) { m.vertexes.pop_back(); }},
         {"side with a bad plane", [](auto& m) { m.brushSides[0].plane = 9999; }},
         {"brush with bad sides", [](auto& m) { m.brushes[1].sides.count = INT32_MAX; }},
-        {"leaf with bad brushes", [](auto& m) { m.leafs[0].leafBrushes = {-1, 1}; }},
+        {"leaf with bad brushes",
+         [](auto& m) {
+             m.leafs[0].leafBrushes = {-1, 1};
+         }},
         {"bad leaf surface", [](auto& m) { m.leafSurfaces[0] = 1; }},
         {"submodel with bad brushes", [](auto& m) { ++m.submodels.back().brushes.count; }},
         {"bad area number", [](auto& m) { m.leafs[0].area = 0xffff; }},
@@ -91,9 +97,18 @@ TEST_F(MapLoad, RefusesWhatWouldLeadOutsideItsArrays) {
 TEST_F(MapLoad, DrawingIsRefusedForItsOwnFaults) {
     const damage_t damages[] = {
         {"Bad surfaceType 0", [](auto& m) { m.surfaces.push_back({}); }},
-        {"ShaderForShaderNum: bad num 99", [](auto& m) { m.surfaces.push_back({99, 0, MAPSURF_FLARE}); }},
-        {"fog brushNumber out of range", [](auto& m) { m.fogs.push_back({"fog", -1}); }},
-        {"surface with bad indexes", [](auto& m) { m.surfaces.push_back({0, 0, MAPSURF_PLANAR, {0, 3}, {0, 3}}); }},
+        {"ShaderForShaderNum: bad num 99",
+         [](auto& m) {
+             m.surfaces.push_back({99, 0, MAPSURF_FLARE});
+         }},
+        {"fog brushNumber out of range",
+         [](auto& m) {
+             m.fogs.push_back({"fog", -1});
+         }},
+        {"surface with bad indexes",
+         [](auto& m) {
+             m.surfaces.push_back({0, 0, MAPSURF_PLANAR, {0, 3}, {0, 3}});
+         }},
         {"Bad index in triangle surface",
          [](auto& m) {
              m.indexes = {0, 1, 3};

@@ -78,7 +78,8 @@ void AddBrush(compiler_t& compiler, const sceneBrush_t& brush) {
     const sceneBrush_t stored = InStoredForm(brush);
     lumps.brushes.push_back({{Count(lumps.brushSides), Count(stored.sides)}, MapWriter_Shader(lumps, brush.shader)});
     for (const sceneSide_t& side : stored.sides)
-        lumps.brushSides.push_back({PlaneNumber(compiler, side.normal, side.dist), MapWriter_Shader(lumps, side.shader)});
+        lumps.brushSides.push_back(
+            {PlaneNumber(compiler, side.normal, side.dist), MapWriter_Shader(lumps, side.shader)});
 }
 
 // A texture repeats once between every other control point.
@@ -112,12 +113,14 @@ void AddModel(compiler_t& compiler, const sceneModel_t& model, const surfaceMake
     for (const sceneBrush_t& brush : model.brushes) AddBrush(compiler, brush);
     for (const scenePatch_t& patch : model.patches) AddPatch(lumps, patch);
     if (addSurfaces) addSurfaces(model, lumps);
-    lumps.submodels.push_back({Scene_ModelBounds(model), {firstSurface, Count(lumps.surfaces) - firstSurface}, brushes});
+    lumps.submodels.push_back(
+        {Scene_ModelBounds(model), {firstSurface, Count(lumps.surfaces) - firstSurface}, brushes});
 }
 
 std::string EntityText(const mapEntity_t& entity, int modelNumber) {
     sceneKeys_t keys = {{"classname", entity.className}};
-    if (const auto origin = entity.origin) keys.emplace_back("origin", Str_Format("%g %g %g", origin->x, origin->y, origin->z));
+    if (const auto origin = entity.origin)
+        keys.emplace_back("origin", Str_Format("%g %g %g", origin->x, origin->y, origin->z));
     if (!entity.model.Empty()) keys.emplace_back("model", Str_Format("*%i", modelNumber));
     keys.insert(keys.end(), entity.keys.begin(), entity.keys.end());
 
@@ -137,7 +140,8 @@ bounds_t SurfaceBounds(const mapLumps_t& lumps, const mapSurface_t& surface) {
     if (surface.kind == MAPSURF_FLARE) return {surface.origin, surface.origin};
 
     bounds_t bounds = Bounds_Clear();
-    for (int i = 0; i < surface.vertexes.count; ++i) Bounds_AddPoint(lumps.vertexes[surface.vertexes.first + i].position, bounds);
+    for (int i = 0; i < surface.vertexes.count; ++i)
+        Bounds_AddPoint(lumps.vertexes[surface.vertexes.first + i].position, bounds);
     return bounds;
 }
 
@@ -150,7 +154,8 @@ mapRange_t Append(std::vector<int32_t>& lump, const std::vector<int32_t>& number
 void AddTree(compiler_t& compiler, const tree_t& tree) {
     mapLumps_t& lumps = compiler.lumps;
     for (const treeNode_t& node : tree.nodes) {
-        lumps.nodes.push_back({PlaneNumber(compiler, node.plane.normal, node.plane.dist), {node.children[0], node.children[1]}});
+        lumps.nodes.push_back(
+            {PlaneNumber(compiler, node.plane.normal, node.plane.dist), {node.children[0], node.children[1]}});
         StoreBounds(lumps.nodes.back(), node.bounds);
     }
 
@@ -209,11 +214,11 @@ int32_t MapWriter_Shader(mapLumps_t& lumps, const sceneShader_t& shader) {
 
 std::vector<uint8_t> MapWriter_Serialize(const mapLumps_t& lumps) {
     const std::span<const uint8_t> contents[LUMP_COUNT] = {
-        Bytes_OfArray(lumps.entityText),  Bytes_OfArray(lumps.shaders),   Bytes_OfArray(lumps.planes),
-        Bytes_OfArray(lumps.nodes),       Bytes_OfArray(lumps.leafs),     Bytes_OfArray(lumps.leafSurfaces),
-        Bytes_OfArray(lumps.leafBrushes), Bytes_OfArray(lumps.submodels), Bytes_OfArray(lumps.brushes),
-        Bytes_OfArray(lumps.brushSides),  Bytes_OfArray(lumps.vertexes),  Bytes_OfArray(lumps.indexes),
-        Bytes_OfArray(lumps.fogs),        Bytes_OfArray(lumps.surfaces),  Bytes_OfArray(lumps.lightmaps),
+        Bytes_OfArray(lumps.entityText),  Bytes_OfArray(lumps.shaders),    Bytes_OfArray(lumps.planes),
+        Bytes_OfArray(lumps.nodes),       Bytes_OfArray(lumps.leafs),      Bytes_OfArray(lumps.leafSurfaces),
+        Bytes_OfArray(lumps.leafBrushes), Bytes_OfArray(lumps.submodels),  Bytes_OfArray(lumps.brushes),
+        Bytes_OfArray(lumps.brushSides),  Bytes_OfArray(lumps.vertexes),   Bytes_OfArray(lumps.indexes),
+        Bytes_OfArray(lumps.fogs),        Bytes_OfArray(lumps.surfaces),   Bytes_OfArray(lumps.lightmaps),
         Bytes_OfArray(lumps.lightGrid),   Bytes_OfArray(lumps.visibility),
     };
 

@@ -178,7 +178,8 @@ void CollectLeafs(const tree_t& tree, int32_t child, const bounds_t& box, std::v
 
 tree_t Tree_Build(const sceneModel_t& world) {
     std::vector<piece_t> pieces;
-    for (const sceneBrush_t& brush : world.brushes) pieces.push_back(MakePiece(brush, static_cast<int32_t>(pieces.size())));
+    for (const sceneBrush_t& brush : world.brushes)
+        pieces.push_back(MakePiece(brush, static_cast<int32_t>(pieces.size())));
 
     // A map must have a node, even when nothing calls for one.
     const bounds_t bounds = Bounds_Widened(Scene_ModelBounds(world), WORLD_MARGIN);

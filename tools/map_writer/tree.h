@@ -39,7 +39,8 @@ struct tree_t {
 // Makes nodes and leafs by splitting along the sides of the structural brushes.
 tree_t Tree_Build(const sceneModel_t& world);
 
-// Finds the portals, then gives each open leaf that an origin can reach, or each without origins, a cluster and an area.
+// Finds the portals, then gives each open leaf that an origin can reach, or each without origins, a cluster and an
+// area.
 void Tree_Flood(tree_t& tree, const std::vector<vector3_t>& origins);
 
 // The visibility lump. It errs only towards seeing too much.

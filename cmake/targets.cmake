@@ -23,15 +23,20 @@ function(nemra_library name)
     target_link_libraries(nemra_${name} PUBLIC ${arg_USES})
 endfunction()
 
-# nemra_test(<name> [SOURCES ...] [USES ...]): the GoogleTest program <name>_test, run by CTest as <name>.
+# nemra_test(<name> [DISPLAY] [SOURCES ...] [USES ...]): the GoogleTest program <name>_test, run by CTest as <name>.
+# With DISPLAY it gets an X server of its own; Wine has the one that it was started on.
 function(nemra_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;USES")
+    cmake_parse_arguments(PARSE_ARGV 1 arg DISPLAY "" "SOURCES;USES")
     if(NOT arg_SOURCES)
         file(GLOB arg_SOURCES CONFIGURE_DEPENDS *.cpp)
     endif()
     add_executable(${name}_test ${arg_SOURCES})
     target_link_libraries(${name}_test PRIVATE ${arg_USES} nemra_test_support GTest::gmock GTest::gtest_main)
-    add_test(NAME ${name} COMMAND ${name}_test --gtest_brief=1)
+    if(arg_DISPLAY AND NOT WIN32)
+        add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" $<TARGET_FILE:${name}_test> --gtest_brief=1)
+    else()
+        add_test(NAME ${name} COMMAND ${name}_test --gtest_brief=1)
+    endif()
 endfunction()
 
 # nemra_fuzzer(<name> SOURCES ... [USES ...]): the fuzz target <name>_fuzzer (see tests/fuzz/fuzzer.h). CTest replays

@@ -113,6 +113,8 @@ void vk_reset_stream_statistics() {
 }
 
 void vk_make_world_vertex_buffer(std::span<const uint8_t> bytes) {
+    if (!vk_caps.ready) return;
+
     vk_device_wait_idle();
     vk_drop_buffer(buffers.world);
     buffers.world =

@@ -186,6 +186,8 @@ void vk_create_texture_image(vk_texture_t& texture, const vk_texture_desc_t& des
     }
 
     texture.desc = desc;
+    if (!vk_caps.ready) return;
+
     texture.handle = vk_make_image({.size = {desc.width, desc.height},
                                     .format = desc.format,
                                     .usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
@@ -199,6 +201,8 @@ void vk_create_texture_image(vk_texture_t& texture, const vk_texture_desc_t& des
 }
 
 void vk_upload_image_levels(const vk_texture_t& texture, std::span<const uint8_t> texels) {
+    if (!texture.handle) return;
+
     const uploadPlan_t plan = PlanUpload(texture.desc);
     Stage(plan, texture.desc.format, texels);
 
@@ -211,6 +215,8 @@ void vk_upload_image_levels(const vk_texture_t& texture, std::span<const uint8_t
 }
 
 void vk_set_image_sampler(const vk_texture_t& texture, vk_texture_mode_t mode) {
+    if (!texture.handle) return;
+
     const bool mipmapped = texture.desc.levels > 1;
     const vk_sampler_def_t def = {.wrap = texture.desc.wrap,
                                   .mode = mipmapped ? mode : vk_texture_mode_t{FILTER_LINEAR, FILTER_LINEAR},

@@ -1,4 +1,5 @@
 // Textures on the device. Their memory and samplers belong to the world and go with vk_release_world_resources.
+// Without a device a texture is no more than its description.
 #pragma once
 
 #include <vulkan/vulkan_core.h>

@@ -1,0 +1,67 @@
+// The sample's game: runners race against the clock from a start line to a finish line.
+#pragma once
+
+#include "abi/game.h"
+#include "runtime/module.h"
+#include "shared/movement.h"
+#include "shared/rules.h"
+
+using enum gameSyscall_t;
+
+constexpr int MAX_LEVEL_ENTITIES = MAX_CLIENTS + 64;
+constexpr int NAME_SIZE = 32;
+
+enum role_t { ROLE_NONE, ROLE_RUNNER, ROLE_DOOR, ROLE_START_LINE, ROLE_FINISH_LINE };
+
+struct entity_t {
+    sharedEntity_t shared;
+    role_t role;
+
+    // Of a door.
+    bool opening;
+    bool portalOpen;
+    int32_t lastApproached;
+};
+
+struct runner_t {
+    playerState_t state;
+    char name[NAME_SIZE];
+    bool isPacer;
+};
+
+struct level_t {
+    int32_t time;
+    int32_t record;  // 0 for none
+    vector3_t startOrigin;
+    int32_t startYaw;  // in degrees
+    int32_t entityCount;
+    entity_t entities[MAX_LEVEL_ENTITIES];
+    runner_t runners[MAX_CLIENTS];
+};
+
+extern level_t level;
+
+// Makes the entities that the map describes.
+void Level_Spawn();
+
+// Calls `visit` with each linked entity that touches the box.
+void Level_ForEachInBox(const bounds_t& box, const auto& visit) {
+    int32_t numbers[MAX_LEVEL_ENTITIES];
+    const int count = SystemCall(trap_EntitiesInBox, &box.mins, &box.maxs, numbers, MAX_LEVEL_ENTITIES);
+    for (int i = 0; i < count; ++i) visit(level.entities[numbers[i]]);
+}
+
+// A door rises while a runner is near, and keeps its area portal open until it is down again.
+void Door_Think(entity_t& door);
+void Door_SetPortal(entity_t& door, bool open);
+
+void Runner_ReadUserinfo(int clientNum);
+
+// Puts the runner at the start.
+void Runner_Begin(int clientNum);
+void Runner_Think(int clientNum);
+void Runner_Leave(int clientNum);
+
+// A pacer is a runner without a client that just runs straight ahead, which is enough for the course.
+void Pacer_Add();
+void Pacer_Think(int clientNum);

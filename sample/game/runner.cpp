@@ -1,0 +1,157 @@
+// Runners: their names, their moves and their stopwatches.
+#include "abi/surface.h"
+#include "game/level.h"
+
+namespace {
+
+constexpr int USERINFO_SIZE = 1024;
+constexpr int MAX_COMMAND_LEAD_MSEC = 200;  // a client's clock may not run further ahead
+constexpr int REST_AT_FINISH_MSEC = 3000;
+constexpr int ALL_CLIENTS = -1;
+
+// Copies up to the next backslash, and returns what follows that.
+const char* ReadField(const char* info, char (&field)[NAME_SIZE]) {
+    int length = 0;
+    for (; *info != '\0' && *info != '\\'; ++info)
+        if (length + 1 < NAME_SIZE && *info != '"') field[length++] = *info;
+    field[length] = '\0';
+    return *info == '\\' ? info + 1 : info;
+}
+
+void Link(int clientNum) {
+    const playerState_t& state = level.runners[clientNum].state;
+    sharedEntity_t& body = level.entities[clientNum].shared;
+    body.s.eFlags = state.eFlags;
+    body.s.pos.trBase = body.r.currentOrigin = state.origin;
+    body.s.apos.trBase = state.viewangles;
+    SystemCall(trap_LinkEntity, &body);
+}
+
+void Finish(runner_t& runner) {
+    runner.state.stats[STAT_RUN_PHASE] = RUN_FINISHED;
+    runner.state.powerups[CLOCK_FINISHED] = runner.state.commandTime;
+
+    const int32_t msec = Run_Msec(runner.state);
+    text_t news;
+    news.Add(runner.name).Add("^7 finished in ").Add(msec / MSEC_PER_SECOND).Add(".").Add(msec % MSEC_PER_SECOND, 3);
+    SystemCall(trap_Print, text_t{}.Add(news.chars).Add("\n").chars);
+    SystemCall(trap_SendServerCommand, ALL_CLIENTS, text_t{}.Add("print \"").Add(news.chars).Add("\n\"").chars);
+
+    if (level.record != 0 && msec >= level.record) return;
+    level.record = msec;
+    SystemCall(trap_SetConfigstring, CFG_RECORD, text_t{}.Add(msec).chars);
+}
+
+// The stopwatch starts when the runner last touches the start line.
+void Touch(runner_t& runner, role_t line) {
+    playerState_t& state = runner.state;
+    if (line == ROLE_START_LINE) {
+        state.stats[STAT_RUN_PHASE] = RUN_RUNNING;
+        state.powerups[CLOCK_STARTED] = state.commandTime;
+    } else if (line == ROLE_FINISH_LINE && state.stats[STAT_RUN_PHASE] == RUN_RUNNING) {
+        Finish(runner);
+    }
+}
+
+// The box covers the whole move, so that no line is skipped.
+void TouchLines(runner_t& runner, vector3_t from) {
+    bounds_t way = {from, from};
+    for (int axis = 0; axis < 3; ++axis) {
+        const float to = runner.state.origin[axis];
+        (to < from[axis] ? way.mins : way.maxs)[axis] = to;
+    }
+
+    const bounds_t box = {way.mins + RUNNER_BOX.mins, way.maxs + RUNNER_BOX.maxs};
+    Level_ForEachInBox(box, [&](const entity_t& other) {
+        if (other.shared.r.contents != CONTENTS_TRIGGER) return;
+        if (SystemCall(trap_EntityContact, &box.mins, &box.maxs, &other.shared)) Touch(runner, other.role);
+    });
+}
+
+usercmd_t LatestCommand(int clientNum) {
+    usercmd_t command;
+    SystemCall(trap_GetUsercmd, clientNum, &command);
+    return command;
+}
+
+}  // namespace
+
+trace_t Move_Trace(vector3_t start, vector3_t end, int32_t clientNum) {
+    trace_t trace;
+    SystemCall(trap_Trace, &trace, &start, &RUNNER_BOX.mins, &RUNNER_BOX.maxs, &end, clientNum, MASK_BLOCKS_PLAYER);
+    return trace;
+}
+
+int32_t Move_Contents(vector3_t point, int32_t clientNum) {
+    return SystemCall(trap_PointContents, &point, clientNum);
+}
+
+void Runner_ReadUserinfo(int clientNum) {
+    char userinfo[USERINFO_SIZE];
+    SystemCall(trap_GetUserinfo, clientNum, userinfo, sizeof userinfo);
+
+    char key[NAME_SIZE];
+    char value[NAME_SIZE];
+    runner_t& runner = level.runners[clientNum];
+    ReadField("runner", runner.name);
+    for (const char* rest = userinfo + (userinfo[0] == '\\'); *rest != '\0';) {
+        rest = ReadField(ReadField(rest, key), value);
+        if (Text_Equal(key, "name")) ReadField(value, runner.name);
+    }
+    SystemCall(trap_SetConfigstring, CFG_RUNNER_NAMES + clientNum, runner.name);
+}
+
+void Runner_Begin(int clientNum) {
+    const usercmd_t command = LatestCommand(clientNum);
+    const auto turnTo = [&command](int which, int32_t degrees) {
+        return (degrees * FULL_TURN / 360 - (command.angles[which] & (FULL_TURN - 1))) & (FULL_TURN - 1);
+    };
+
+    playerState_t& state = level.runners[clientNum].state;
+    state = {
+        .commandTime = level.time,
+        .origin = level.startOrigin,
+        .gravity = RUNNER_GRAVITY,
+        .speed = RUNNER_SPEED,
+        .delta_angles = {turnTo(ANGLE_PITCH, 0), turnTo(ANGLE_YAW, level.startYaw)},
+        .groundEntityNum = ENTITY_NONE,
+        .eFlags = state.eFlags ^ RUNNER_TELEPORT_BIT,
+        .eventSequence = state.eventSequence,
+        .clientNum = clientNum,
+        .viewangles = {0, static_cast<float>(level.startYaw), 0},
+        .viewheight = RUNNER_EYE_HEIGHT,
+    };
+
+    // Runners have no contents: they pass through each other.
+    entity_t& entity = level.entities[clientNum];
+    entity.role = ROLE_RUNNER;
+    entity.shared.s.number = entity.shared.s.clientNum = clientNum;
+    entity.shared.s.eType = KIND_RUNNER;
+    entity.shared.r.svFlags = level.runners[clientNum].isPacer ? SVF_BOT : 0;
+    entity.shared.r.mins = RUNNER_BOX.mins;
+    entity.shared.r.maxs = RUNNER_BOX.maxs;
+    entity.shared.r.ownerNum = ENTITY_NONE;
+    Link(clientNum);
+}
+
+void Runner_Think(int clientNum) {
+    usercmd_t command = LatestCommand(clientNum);
+    if (command.serverTime > level.time + MAX_COMMAND_LEAD_MSEC) command.serverTime = level.time + MAX_COMMAND_LEAD_MSEC;
+
+    runner_t& runner = level.runners[clientNum];
+    playerState_t& state = runner.state;
+    const vector3_t from = state.origin;
+    Move_Run(state, command);
+    Link(clientNum);
+    TouchLines(runner, from);
+
+    const bool hasRested = state.commandTime - state.powerups[CLOCK_FINISHED] >= REST_AT_FINISH_MSEC;
+    if (state.stats[STAT_RUN_PHASE] == RUN_FINISHED && hasRested) Runner_Begin(clientNum);
+}
+
+void Runner_Leave(int clientNum) {
+    entity_t& entity = level.entities[clientNum];
+    if (entity.role == ROLE_RUNNER) SystemCall(trap_UnlinkEntity, &entity.shared);
+    entity.role = ROLE_NONE;
+    SystemCall(trap_SetConfigstring, CFG_RUNNER_NAMES + clientNum, "");
+}

@@ -6,9 +6,13 @@
 #include "abi/game.h"
 #include "abi/player.h"
 
+class SyscallArgs;
+
 // Load and start the module for a new map, and start it again in place. Both end with SV_FilterUpdate.
 void SV_CreateGameModule();
 void SV_RestartGameModule();
+
+bool SV_HasGameModule();
 
 intptr_t SV_CallGame(gameEntry_t entry, int32_t first = 0, int32_t second = 0, int32_t third = 0);
 
@@ -18,6 +22,12 @@ const char* SV_GameClientConnect(int clientNum, bool firstTime, bool isBot);
 // Whether the module is the known old image that overruns on long names and on ';' in commands.
 bool SV_IsLegacyGame();
 
-// The module's records. A number outside what it has located is a drop error.
+// Serves the module's system calls.
+intptr_t SV_GameSyscall(const SyscallArgs& args);
+
+// trap_LocateGameData. Records that are too small, misaligned or not within the module's data are a drop error.
+void SV_LocateGameData(const SyscallArgs& args);
+
+// The module's records. One that it has not located, or that would lie outside its data, is a drop error.
 sharedEntity_t& SV_GentityNum(int number);
 playerState_t& SV_GameClientNum(int number);

@@ -17,7 +17,6 @@ struct worldSector_t;
 // What the server keeps for each entity number.
 struct svEntity_t {
     worldSector_t* worldSector = nullptr;  // null while unlinked
-    svEntity_t* nextEntityInWorldSector = nullptr;
     int numClusters = 0;
     std::array<int, MAX_ENTITY_CLUSTERS> clusternums = {};
     int lastCluster = 0;  // when the list is full, those from its last up to this one count too
@@ -47,6 +46,7 @@ struct serverLevel_t {
     uint8_t* gentities = nullptr;
     int gentitySize = 0;
     int numEntities = 0;
+    int entityCapacity = 0;  // how many records there is room for, counted or not
     uint8_t* gameClients = nullptr;
     int gameClientSize = 0;
     const char* entityParsePoint = nullptr;

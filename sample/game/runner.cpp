@@ -136,7 +136,8 @@ void Runner_Begin(int clientNum) {
 
 void Runner_Think(int clientNum) {
     usercmd_t command = LatestCommand(clientNum);
-    if (command.serverTime > level.time + MAX_COMMAND_LEAD_MSEC) command.serverTime = level.time + MAX_COMMAND_LEAD_MSEC;
+    if (command.serverTime > level.time + MAX_COMMAND_LEAD_MSEC)
+        command.serverTime = level.time + MAX_COMMAND_LEAD_MSEC;
 
     runner_t& runner = level.runners[clientNum];
     playerState_t& state = runner.state;

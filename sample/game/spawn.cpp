@@ -51,7 +51,8 @@ vector3_t ParseVector(const char* text) {
 }
 
 void Locate() {
-    SystemCall(trap_LocateGameData, level.entities, level.entityCount, sizeof(entity_t), level.runners, sizeof(runner_t));
+    SystemCall(trap_LocateGameData, level.entities, level.entityCount, sizeof(entity_t), level.runners,
+               sizeof(runner_t));
 }
 
 void AddBrushEntity(role_t role, const char* model) {

@@ -117,7 +117,7 @@ int FacetPlane_FromTriangle(facetPlanes_t& planes, vector3_t a, vector3_t b, vec
 
     const auto known = std::ranges::find_if(planes, [&](const plane_t& plane) {
         const auto holds = [&plane](vector3_t point) {
-            return std::abs(Vec3_Dot(point, plane.normal) - plane.dist) <= FACET_POINT_EPSILON;
+            return std::abs(Plane_Distance(plane, point)) <= FACET_POINT_EPSILON;
         };
         return Vec3_Dot(normal, plane.normal) >= 0 && holds(a) && holds(b) && holds(c);
     });

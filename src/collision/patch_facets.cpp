@@ -95,7 +95,7 @@ facetBorder_t CM_SetBorderInward(const facetPlanes_t& planes, int plane, const s
     bool inFront = false;
     bool behind = false;
     for (const corner_t corner : corners) {
-        const float distance = Vec3_Dot(square.corners[corner], planes[plane].normal) - planes[plane].dist;
+        const float distance = Plane_Distance(planes[plane], square.corners[corner]);
         inFront |= distance > FACET_POINT_EPSILON;
         behind |= distance < -FACET_POINT_EPSILON;
     }

@@ -33,7 +33,7 @@ struct placedCapsule_t {
 placedCapsule_t CM_TempCapsule();
 
 inline float CM_PlaneDistance(const plane_t& plane, vector3_t point) {
-    return (plane.type < PLANETYPE_NONAXIAL ? point[plane.type] : Vec3_Dot(plane.normal, point)) - plane.dist;
+    return plane.type < PLANETYPE_NONAXIAL ? point[plane.type] - plane.dist : Plane_Distance(plane, point);
 }
 
 // The rows turn a vector of the world into the frame of a model.

@@ -190,7 +190,7 @@ void CheckWinding(const winding_t& winding) {
             if (std::abs(point[axis]) > MAX_MAP_EXTENT)
                 Com_Error(ERROR_DROP, "CheckFace: BUGUS_RANGE: %f", point[axis]);
 
-        if (std::abs(Vec3_Dot(point, plane.normal) - plane.dist) > WINDING_EPSILON)
+        if (std::abs(Plane_Distance(plane, point)) > WINDING_EPSILON)
             Com_Error(ERROR_DROP, "CheckWinding: point off plane");
         if (Vec3_LengthSquared(winding[(i + 1) % winding.size()] - point) < MIN_EDGE_LENGTH_SQUARED)
             Com_Error(ERROR_DROP, "CheckWinding: degenerate edge");

@@ -53,7 +53,8 @@ locatedArray_t Locate(const SyscallArgs& args, int addressIndex, int strideIndex
     const auto address = static_cast<uint64_t>(args.Word(addressIndex));
     const uint64_t room = VM_Mode(vm) == VMI_NATIVE ? UINT64_MAX : VM_DataSize(vm) - address % VM_DataSize(vm);
     const bool isUsable = address != 0 && address % alignof(sharedEntity_t) == 0;
-    return {static_cast<uint8_t*>(VM_ArgToPointer(vm, args.Word(addressIndex))), args.Int(strideIndex), isUsable ? room : 0};
+    return {static_cast<uint8_t*>(VM_ArgToPointer(vm, args.Word(addressIndex))), args.Int(strideIndex),
+            isUsable ? room : 0};
 }
 
 bool IsStride(const vm_t& vm, int32_t stride, size_t headSize, int count) {

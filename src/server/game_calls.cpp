@@ -89,7 +89,8 @@ void AdjustAreaPortalState(const sharedEntity_t& door, bool open) {
 }
 
 void Trace(const SyscallArgs& args, bool capsule) {
-    const sweepClip_t sweep = {args.In<vector3_t>(2), args.In<vector3_t>(5), BoxArgument(args, 3), args.Int(7), capsule};
+    const sweepClip_t sweep = {args.In<vector3_t>(2), args.In<vector3_t>(5), BoxArgument(args, 3), args.Int(7),
+                               capsule};
     args.Out<trace_t>(1) = SV_Trace(sweep, args.Int(6));
 }
 

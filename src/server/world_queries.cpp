@@ -86,7 +86,8 @@ clipHandle_t SV_EntityClipHandle(const sharedEntity_t& entity) {
 }
 
 trace_t SV_Trace(const sweepClip_t& sweep, int passEntityNum) {
-    trace_t trace = CM_BoxTrace(sweep.start, sweep.end, sweep.box, WORLD_MODEL_HANDLE, sweep.contentMask, sweep.capsule);
+    trace_t trace =
+        CM_BoxTrace(sweep.start, sweep.end, sweep.box, WORLD_MODEL_HANDLE, sweep.contentMask, sweep.capsule);
     trace.entityNum = trace.fraction != 1 ? ENTITY_WORLD : ENTITY_NONE;
     if (trace.fraction != 0) SV_ClipSweepToEntities(sweep, MakePass(passEntityNum), trace);
     return trace;
@@ -107,7 +108,8 @@ int32_t SV_PointContents(vector3_t point, int passEntityNum) {
     for (const int32_t number : std::span{near}.first(SV_AreaEntities({point, point}, near))) {
         if (number == passEntityNum) continue;
         const sharedEntity_t& entity = SV_GentityNum(number);
-        contents |= CM_TransformedPointContents(point, SV_EntityClipHandle(entity), entity.r.currentOrigin, ClipAngles(entity.r));
+        contents |= CM_TransformedPointContents(point, SV_EntityClipHandle(entity), entity.r.currentOrigin,
+                                                ClipAngles(entity.r));
     }
     return contents;
 }

@@ -178,6 +178,10 @@ vmInterpret_t VM_Mode(const vm_t& vm) {
     return vm.mode;
 }
 
+bool VM_IsLegacyGame(const vm_t& vm) {
+    return vm.maskAddresses;
+}
+
 uint32_t VM_DataSize(const vm_t& vm) {
     return vm.dataMask + 1;
 }

@@ -18,7 +18,12 @@ constexpr float BANNER_HEIGHT = 24;
 text_t Clock(int32_t msec) {
     constexpr int SECONDS_PER_MINUTE = 60;
     const int32_t seconds = msec / MSEC_PER_SECOND;
-    return text_t{}.Add(seconds / SECONDS_PER_MINUTE).Add(":").Add(seconds % SECONDS_PER_MINUTE, 2).Add(".").Add(msec % MSEC_PER_SECOND, 3);
+    return text_t{}
+        .Add(seconds / SECONDS_PER_MINUTE)
+        .Add(":")
+        .Add(seconds % SECONDS_PER_MINUTE, 2)
+        .Add(".")
+        .Add(msec % MSEC_PER_SECOND, 3);
 }
 
 void DrawNotes() {
@@ -27,7 +32,8 @@ void DrawNotes() {
     Draw_Text(-NOTE_OFFSET, NOTE_TOP, NOTE_HEIGHT, text_t{}.Add("speed ").Add(speed, 3).chars, COLOR_TEXT);
 
     const char* record = Game_Configstring(CFG_RECORD);
-    const text_t best = *record != '\0' ? text_t{}.Add("best ").Add(Clock(Text_ToInt(record)).chars) : text_t{}.Add("no record yet");
+    const text_t best =
+        *record != '\0' ? text_t{}.Add("best ").Add(Clock(Text_ToInt(record)).chars) : text_t{}.Add("no record yet");
     Draw_Text(NOTE_OFFSET, NOTE_TOP, NOTE_HEIGHT, best.chars, COLOR_TEXT);
 }
 

@@ -32,7 +32,8 @@ void Start(int32_t messageSequence, int32_t commandSequence) {
     SystemCall(trap_GetGameState, &game.configstrings);
     SystemCall(trap_AddCommand, WHERE_COMMAND);
 
-    const text_t map = text_t{}.Add("maps/").Add(InfoValue(Game_Configstring(CFG_SERVERINFO), "mapname").chars).Add(".bsp");
+    const text_t map =
+        text_t{}.Add("maps/").Add(InfoValue(Game_Configstring(CFG_SERVERINFO), "mapname").chars).Add(".bsp");
     SystemCall(trap_CM_LoadMap, map.chars);
     SystemCall(trap_R_LoadWorldMap, map.chars);
 
@@ -59,7 +60,8 @@ void PrintPlace(const char* label, const playerState_t& runner) {
     text_t line;
     line.Add(label);
     for (int i = 0; i < 3; ++i) line.Add(" ").Add(static_cast<int32_t>(runner.origin[i]));
-    SystemCall(trap_Print, line.Add(" facing ").Add(static_cast<int32_t>(runner.viewangles[ANGLE_YAW])).Add("\n").chars);
+    SystemCall(trap_Print,
+               line.Add(" facing ").Add(static_cast<int32_t>(runner.viewangles[ANGLE_YAW])).Add("\n").chars);
 }
 
 bool RunConsoleCommand() {

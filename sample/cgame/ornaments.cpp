@@ -38,7 +38,8 @@ void ReadEntity() {
         if (Text_Equal(key.chars, "origin")) entity.position = entity.oldPosition = ParsePosition(value.chars);
         if (Text_Equal(key.chars, "mesh")) entity.model = SystemCall(trap_R_RegisterModel, value.chars);
         if (Text_Equal(key.chars, "fps")) ornament.framesPerSecond = Text_ToInt(value.chars);
-        if (Text_Equal(key.chars, "classname") && Text_Equal(value.chars, "misc_mirror")) entity.kind = REFENT_PORTAL_SURFACE;
+        if (Text_Equal(key.chars, "classname") && Text_Equal(value.chars, "misc_mirror"))
+            entity.kind = REFENT_PORTAL_SURFACE;
     }
 
     const bool isOrnament = entity.model != 0 || entity.kind == REFENT_PORTAL_SURFACE;

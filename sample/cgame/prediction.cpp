@@ -34,7 +34,8 @@ void RunWaitingCommands() {
     const int32_t newest = SystemCall(trap_GetCurrentCmdNumber);
     for (int32_t number = newest - USERCMD_BACKUP + 1; number <= newest; ++number) {
         usercmd_t command;
-        if (SystemCall(trap_GetUserCmd, number, &command) && command.serverTime <= game.time) Move_Run(game.runner, command);
+        if (SystemCall(trap_GetUserCmd, number, &command) && command.serverTime <= game.time)
+            Move_Run(game.runner, command);
     }
 }
 

@@ -5,8 +5,8 @@ namespace {
 
 enum soundChannel_t : int32_t { CHANNEL_ANY, CHANNEL_LOCAL = 6 };
 
-constexpr const char* EVENT_SOUNDS[] = {nullptr, "sound/player/step.wav", "sound/player/jump.wav", "sound/player/land.wav",
-                                        "sound/player/land.wav"};
+constexpr const char* EVENT_SOUNDS[] = {nullptr, "sound/player/step.wav", "sound/player/jump.wav",
+                                        "sound/player/land.wav", "sound/player/land.wav"};
 constexpr int EVENT_COUNT = sizeof EVENT_SOUNDS / sizeof *EVENT_SOUNDS;
 
 struct {

@@ -50,7 +50,8 @@ float EyeHeight() {
     const float size = __builtin_fabsf(rise);
     if (onGround && view.wasOnGround && size >= SMALLEST_STEP && size <= LARGEST_STEP) view.eyeLag += rise;
 
-    const float follow = __builtin_fabsf(static_cast<float>(game.time - view.lastTime)) * STEP_FOLLOW_SPEED / MSEC_PER_SECOND;
+    const float follow =
+        __builtin_fabsf(static_cast<float>(game.time - view.lastTime)) * STEP_FOLLOW_SPEED / MSEC_PER_SECOND;
     view.eyeLag = __builtin_fabsf(view.eyeLag) <= follow ? 0 : view.eyeLag + (view.eyeLag > 0 ? -follow : follow);
 
     view.lastTime = game.time;

@@ -51,7 +51,8 @@ void DrawCursor(sheet_t& sheet, int cell, int top) {
 
 // True colour with alpha, uncompressed, rows from the bottom.
 bool WriteTga(const char* path, const sheet_t& sheet) {
-    constexpr char HEADER[] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, SIDE % 256, SIDE / 256, SIDE % 256, SIDE / 256, 32, 8};
+    constexpr char HEADER[] = {0, 0, 2, 0,          0,          0,          0,          0,  0,
+                               0, 0, 0, SIDE % 256, SIDE / 256, SIDE % 256, SIDE / 256, 32, 8};
 
     std::ofstream file{path, std::ios::binary};
     file.write(HEADER, sizeof HEADER);

@@ -66,7 +66,8 @@ void Activate() {
 }
 
 area_t ItemArea(int item) {
-    return {FIRST_ITEM.x, FIRST_ITEM.y + FIRST_ITEM.height * static_cast<float>(item), FIRST_ITEM.width, FIRST_ITEM.height};
+    return {FIRST_ITEM.x, FIRST_ITEM.y + FIRST_ITEM.height * static_cast<float>(item), FIRST_ITEM.width,
+            FIRST_ITEM.height};
 }
 
 bool PointsAt(int item) {
@@ -75,9 +76,9 @@ bool PointsAt(int item) {
            menu.pointerY < area.y + area.height;
 }
 
-float Clamp(float value, float least, float most) {
-    if (value < least) return least;
-    return value > most ? most : value;
+float Moved(float position, int32_t distance, float least, float most) {
+    const float moved = position + static_cast<float>(distance);
+    return moved < least || moved > most ? position : moved;
 }
 
 text_t Variable(const char* name) {
@@ -149,8 +150,8 @@ void Menu_PressKey(int32_t key) {
 }
 
 void Menu_MovePointer(int32_t dx, int32_t dy) {
-    menu.pointerX = Clamp(menu.pointerX + static_cast<float>(dx), -Draw_HalfWidth(), Draw_HalfWidth());
-    menu.pointerY = Clamp(menu.pointerY + static_cast<float>(dy), 0, SCREEN_HEIGHT);
+    menu.pointerX = Moved(menu.pointerX, dx, -Draw_HalfWidth(), Draw_HalfWidth());
+    menu.pointerY = Moved(menu.pointerY, dy, 0, SCREEN_HEIGHT);
     for (int item = 0; item < menu.count; ++item) {
         if (PointsAt(item)) Choose(item);
     }
@@ -168,7 +169,8 @@ void Menu_Draw() {
 
     Draw_Paragraph(MESSAGE_TOP, NOTE_HEIGHT, MESSAGE_COLUMNS, Variable("com_errorMessage").chars, COLOR_TROUBLE);
     Draw_Text(0, HINT_TOP, NOTE_HEIGHT, "WASD run - SPACE jump - R start over - SHIFT+ESC console", COLOR_DIM);
-    Draw_Box({menu.pointerX - POINTER_SIZE / 2, menu.pointerY - POINTER_SIZE / 2, POINTER_SIZE, POINTER_SIZE}, COLOR_TEXT);
+    Draw_Box({menu.pointerX - POINTER_SIZE / 2, menu.pointerY - POINTER_SIZE / 2, POINTER_SIZE, POINTER_SIZE},
+             COLOR_TEXT);
 }
 
 void Menu_DrawConnecting() {

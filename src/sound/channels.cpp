@@ -41,7 +41,7 @@ bool MayRepeat(sfx_t& sound, int entity) {
     }
 
     const int limit = entity == S_ListenerEntity() ? LISTENER_REPEAT_LIMIT : ENTITY_REPEAT_LIMIT;
-    if (youngest == 0 && entity != ENTITYNUM_WORLD) {
+    if (youngest == 0 && entity != ENTITY_WORLD) {
         sound.lastUsed = s_mixer.soundTime;
     } else if (youngest < SHORTEST_REPEAT) {
         Com_DevPrintf("^3S_StartSound: Double start (%d ms < 20 ms) for %s\n", youngest, sound.name.c_str());

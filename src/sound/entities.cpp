@@ -29,7 +29,7 @@ struct {
     int listener = 0;
     vector3_t listenerOrigin{};
     axis_t listenerAxis{};
-    std::array<soundEntity_t, MAX_GENTITIES> entities;
+    std::array<soundEntity_t, MAX_GAME_ENTITIES> entities;
     std::array<loopChannel_t, MAX_CHANNELS> loops;
     size_t loopCount = 0;
 } world;
@@ -64,7 +64,7 @@ void AddLoopVolumes(channelVolumes_t& sum, const soundEntity_t& entity) {
 }  // namespace
 
 bool S_IsValidEntity(int entity) {
-    return entity >= 0 && entity < MAX_GENTITIES;
+    return entity >= 0 && entity < MAX_GAME_ENTITIES;
 }
 
 int S_ListenerEntity() {
@@ -120,7 +120,7 @@ void S_ClearLoopingSounds(bool killAll) {
 }
 
 void S_MixLoopSounds() {
-    std::bitset<MAX_GENTITIES> merged;
+    std::bitset<MAX_GAME_ENTITIES> merged;
     world.loopCount = 0;
     for (size_t first = 0; first < world.entities.size() && world.loopCount < world.loops.size(); ++first) {
         const soundEntity_t& entity = world.entities[first];

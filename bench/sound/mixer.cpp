@@ -18,7 +18,8 @@ void Mixer(benchmark::State& state) {
     const TestSound sound{{.rate = RATE, .frameCount = 16384}};
     std::vector<soundHandle_t> handles;
     for (int i = 0; i < VOICES; ++i)
-        handles.push_back(sound.Register((std::to_string(i) + ".wav").c_str(), Test_MakeWav(Test_Noise(SOUND_FRAMES, i), 1, RATE)));
+        handles.push_back(
+            sound.Register((std::to_string(i) + ".wav").c_str(), Test_MakeWav(Test_Noise(SOUND_FRAMES, i), 1, RATE)));
 
     for (int i = 0; i < MAX_CHANNELS; ++i) {
         S_Front_StartSound(nullptr, i + 1, 0, handles[i]);

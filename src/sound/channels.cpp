@@ -57,7 +57,8 @@ bool MayRepeat(sfx_t& sound, int entity) {
 mixChannel_t* OldestChannel(const auto& qualifies) {
     mixChannel_t* oldest = nullptr;
     for (mixChannel_t& channel : mixing.channels) {
-        if (qualifies(channel) && channel.startTime < (oldest ? oldest->startTime : s_mixer.soundTime)) oldest = &channel;
+        if (qualifies(channel) && channel.startTime < (oldest ? oldest->startTime : s_mixer.soundTime))
+            oldest = &channel;
     }
     return oldest;
 }
@@ -87,7 +88,8 @@ mixChannel_t* TakeChannel(const sfx_t& sound, int entity) {
     return channel;
 }
 
-void S_StartSoundOnEntity(const vector3_t* origin, int entity, int entityChannel, soundHandle_t handle, const char* caller) {
+void S_StartSoundOnEntity(const vector3_t* origin, int entity, int entityChannel, soundHandle_t handle,
+                          const char* caller) {
     if (!S_IsPlaying()) return;
     if (!origin && !S_IsValidEntity(entity)) Com_Error(ERROR_DROP, "S_StartSound: bad entitynum %i", entity);
 
@@ -110,7 +112,8 @@ void S_StartSoundOnEntity(const vector3_t* origin, int entity, int entityChannel
 
 channelVolumes_t VolumesOf(const mixChannel_t& channel) {
     if (channel.entityNumber == S_ListenerEntity()) return {FULL_VOLUME, FULL_VOLUME};
-    return S_ComputeChannelVolumes(channel.position ? *channel.position : S_EntityPosition(channel.entityNumber), FULL_VOLUME);
+    return S_ComputeChannelVolumes(channel.position ? *channel.position : S_EntityPosition(channel.entityNumber),
+                                   FULL_VOLUME);
 }
 
 }  // namespace

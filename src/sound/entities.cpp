@@ -114,7 +114,8 @@ void S_StopLoopingSound(int entity) {
 
 void S_ClearLoopingSounds(bool killAll) {
     for (soundEntity_t& entity : world.entities) {
-        if (entity.loopSound && (killAll || entity.fullVolume || entity.loopSound->length == 0)) entity.loopSound = nullptr;
+        if (entity.loopSound && (killAll || entity.fullVolume || entity.loopSound->length == 0))
+            entity.loopSound = nullptr;
     }
     world.loopCount = 0;
 }

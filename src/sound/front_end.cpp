@@ -33,8 +33,12 @@ void S_Music_f() {
 }
 
 constexpr commandDefinition_t COMMANDS[] = {
-    {"play", S_Play_f},           {"music", S_Music_f},               {"stopmusic", S_Front_StopBackgroundTrack},
-    {"s_list", S_Front_SoundList}, {"s_stop", S_Front_StopAllSounds}, {"s_info", S_Front_SoundInfo},
+    {"play", S_Play_f},
+    {"music", S_Music_f},
+    {"stopmusic", S_Front_StopBackgroundTrack},
+    {"s_list", S_Front_SoundList},
+    {"s_stop", S_Front_StopAllSounds},
+    {"s_info", S_Front_SoundInfo},
 };
 
 void CreateVariables() {

@@ -80,7 +80,8 @@ void FollowDevice() {
 
     s_mixer.soundTime += (position / device.channels - s_mixer.soundTime) & (device.frameCount - 1);
     const bool coarse = device.submission_chunk > LARGEST_FINE_CHUNK;
-    s_mixer.paintedTime = s_mixer.soundTime + (coarse ? device.submission_chunk : FramesIn(s_mixer.mixOffset->floatValue));
+    s_mixer.paintedTime =
+        s_mixer.soundTime + (coarse ? device.submission_chunk : FramesIn(s_mixer.mixOffset->floatValue));
     mixerClock.captureEnd = 0;
 }
 
@@ -90,7 +91,8 @@ int MixEnd(int milliseconds) {
     constexpr float SECONDS_AHEAD_PER_MILLISECOND = 0.0015f;
     const sound_dma_t& device = SNDDMA_Output();
     const float framesPerMillisecond = SECONDS_AHEAD_PER_MILLISECOND * static_cast<float>(device.speed);
-    const int forFrame = Math_FloatToInt(static_cast<float>(std::min(milliseconds, LONGEST_FRAME)) * framesPerMillisecond);
+    const int forFrame =
+        Math_FloatToInt(static_cast<float>(std::min(milliseconds, LONGEST_FRAME)) * framesPerMillisecond);
 
     const int ahead = std::max(forFrame, FramesIn(s_mixer.mixAhead->floatValue));
     const auto end = static_cast<int>(Math_RoundUp(s_mixer.paintedTime + ahead, device.submission_chunk));

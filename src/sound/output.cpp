@@ -32,7 +32,8 @@ public:
     // Empty when the device would not give it.
     std::span<uint8_t> Bytes() const {
         const sound_dma_t& device = SNDDMA_Output();
-        return held_ ? std::span{device.buffer, static_cast<size_t>(device.samples * device.BytesPerSample())} : std::span<uint8_t>{};
+        return held_ ? std::span{device.buffer, static_cast<size_t>(device.samples * device.BytesPerSample())}
+                     : std::span<uint8_t>{};
     }
 
     void Silence() const { std::ranges::fill(Bytes(), SNDDMA_Output().SilentByte()); }
@@ -105,7 +106,8 @@ void S_MixToOutput(int end, int captureEnd) {
 
         const auto bytes = Convert(block, device);
         if (!output.muted) CopyIntoRing(ring.Bytes(), time % device.frameCount * bytesPerFrame, bytes);
-        if (time < captureEnd) snd_hooks.writeAudioFrame(bytes.first(std::min(captureEnd - time, count) * bytesPerFrame));
+        if (time < captureEnd)
+            snd_hooks.writeAudioFrame(bytes.first(std::min(captureEnd - time, count) * bytesPerFrame));
         time += count;
     }
 }

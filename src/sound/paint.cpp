@@ -47,7 +47,8 @@ size_t MixRun(std::span<paintFrame_t> frames, std::span<const int16_t> samples, 
 void S_MixChannel16(std::span<paintFrame_t> frames, const sfx_t& sound, int sourceFrame, gains_t gains) {
     while (!frames.empty()) {
         const auto samples = SamplesFrom(sound, sourceFrame);
-        const size_t count = sound.channelCount == 1 ? MixRun<1>(frames, samples, gains) : MixRun<2>(frames, samples, gains);
+        const size_t count =
+            sound.channelCount == 1 ? MixRun<1>(frames, samples, gains) : MixRun<2>(frames, samples, gains);
         frames = frames.subspan(count);
         sourceFrame += static_cast<int>(count);
     }
@@ -79,7 +80,8 @@ void PaintChannel(std::span<paintFrame_t> block, int start, const mixChannel_t& 
     const int from = std::max(start, channel.firstSample);
     const int to = std::min(start + static_cast<int>(block.size()), channel.firstSample + channel.sound->length);
     if (from < to)
-        S_MixChannel16(block.subspan(from - start, to - from), *channel.sound, from - channel.firstSample, GainsOf(channel.volumes));
+        S_MixChannel16(block.subspan(from - start, to - from), *channel.sound, from - channel.firstSample,
+                       GainsOf(channel.volumes));
 }
 
 // A loop has no start of its own: it is always in step with the sound time.

@@ -40,7 +40,8 @@ void S_RawSamples(std::span<const uint8_t> samples, const soundFormat_t& format,
 
         const size_t left = source * format.channels;
         const size_t right = left + format.channels - 1;
-        FrameAt(raw.rawEnd++) = {S_SampleAt(samples, format.width, left) * gain, S_SampleAt(samples, format.width, right) * gain};
+        FrameAt(raw.rawEnd++) = {S_SampleAt(samples, format.width, left) * gain,
+                                 S_SampleAt(samples, format.width, right) * gain};
     }
 
     if (S_RawRoom() < 0) Com_DevPrintf("S_RawSamples: overflowed %i > %i\n", raw.rawEnd, s_mixer.soundTime);

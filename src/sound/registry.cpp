@@ -74,7 +74,8 @@ bool S_LoadSoundSamples(sfx_t& sound) {
 
     const float step = static_cast<float>(data->format.rate) / static_cast<float>(SNDDMA_Output().speed);
     const int length = Math_FloatToInt(static_cast<float>(data->frames) / step);
-    const size_t chunks = Math_RoundUp(uint64_t{static_cast<uint32_t>(length)} * data->format.channels, CHUNK_SAMPLES) / CHUNK_SAMPLES;
+    const size_t chunks =
+        Math_RoundUp(uint64_t{static_cast<uint32_t>(length)} * data->format.channels, CHUNK_SAMPLES) / CHUNK_SAMPLES;
     if (length < 0 || length > MAX_SOUND_TIME / 2 || chunks > S_TotalChunks()) {
         Com_Printf("^3WARNING: %s is too long for the sound memory (com_soundMegs)\n", name);
         return false;
@@ -159,7 +160,8 @@ void S_ForgetSoundUse() {
 void S_SoundList() {
     long long total = 0;
     for (const sfx_t& sound : registry.sounds) {
-        Com_Printf("%6i[%s] : %s[%s]\n", sound.length, "16bit", sound.name.c_str(), sound.resident ? "resident " : "paged out");
+        Com_Printf("%6i[%s] : %s[%s]\n", sound.length, "16bit", sound.name.c_str(),
+                   sound.resident ? "resident " : "paged out");
         total += sound.length;
     }
     Com_Printf("Total resident: %lli\n", total);

@@ -118,4 +118,5 @@ std::optional<soundData_t> WAV_LoadFile(const char* name) {
 
 }  // namespace
 
-const soundCodec_t WAV_CODEC = {.extension = "wav", .load = WAV_LoadFile, .open = WAV_OpenStream, .read = WAV_ReadStream};
+const soundCodec_t WAV_CODEC = {
+    .extension = "wav", .load = WAV_LoadFile, .open = WAV_OpenStream, .read = WAV_ReadStream};

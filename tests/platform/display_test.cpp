@@ -30,7 +30,8 @@ TEST(ScreenLayout, ChoosesScaleModeAndBits) {
     EXPECT_FALSE(Screen_DetectScale({0, 0, 1707, 960}, {2560, 1440}));
     EXPECT_FALSE(Screen_DetectScale(MONITOR, {1920, 1080}));
 
-    constexpr monitorMode_t MODES[] = {{800, 600, 32}, {1024, 768, 8}, {1280, 600, 32}, {1280, 1024, 16}, {1024, 768, 32}};
+    constexpr monitorMode_t MODES[] = {
+        {800, 600, 32}, {1024, 768, 8}, {1280, 600, 32}, {1280, 1024, 16}, {1024, 768, 32}};
     EXPECT_EQ(Screen_FindLargerMode(MODES, 1000, 700), 3);
     EXPECT_FALSE(Screen_FindLargerMode(MODES, 1281, 700));
 
@@ -44,11 +45,13 @@ TEST(Gamma, RampsAreClampedAndNeverFall) {
     std::iota(table.begin(), table.end(), 0);
     table[201] = 3;
     gammaChannel_t channel = Gamma_BuildChannel(table);
-    EXPECT_EQ((std::array<int, 4>{channel[0], channel[127], channel[200], channel[201]}), (std::array{0, 0x7f7f, 0xc8c8, 0xc8c8}));
+    EXPECT_EQ((std::array<int, 4>{channel[0], channel[127], channel[200], channel[201]}),
+              (std::array{0, 0x7f7f, 0xc8c8, 0xc8c8}));
 
     table.fill(255);
     channel = Gamma_BuildChannel(table);
-    EXPECT_EQ((std::array<int, 4>{channel[0], channel[125], channel[127], channel[128]}), (std::array{0x8000, 0xfd00, 0xfe00, 0xffff}));
+    EXPECT_EQ((std::array<int, 4>{channel[0], channel[125], channel[127], channel[128]}),
+              (std::array{0x8000, 0xfd00, 0xfe00, 0xffff}));
 }
 
 TEST(Gamma, SavedRampsAreJudged) {

@@ -11,12 +11,26 @@ TEST(Keyboard, ScanCodesBecomeKeys) {
         keyStroke_t stroke;
         bool catcher;
         int key;
-    } CASES[] = {{{11}, false, '0'}, {{15}, false, K_TAB}, {{17}, false, 'w'}, {{41}, false, K_CONSOLE}, {{57}, false, K_SPACE},
-                 {{68}, false, K_F10}, {{28}, false, K_ENTER}, {{28, true}, false, K_KP_ENTER}, {{53, true}, false, K_KP_SLASH},
-                 {{69}, false, K_PAUSE}, {{69, true}, false, K_KP_NUMLOCK}, {{72, true}, true, K_UPARROW},
-                 {{72, false, true}, false, K_KP_UPARROW}, {{72, false, true}, true, 0}, {{72}, true, K_KP_UPARROW},
-                 {{75, false, true}, true, K_KP_LEFTARROW}, {{84}, false, 0}, {{128 + 17}, false, 0}};
-    for (const auto& [stroke, catcher, key] : CASES) EXPECT_EQ(Sys_ScanCodeToKey(stroke, catcher), key) << stroke.scanCode;
+    } CASES[] = {{{11}, false, '0'},
+                 {{15}, false, K_TAB},
+                 {{17}, false, 'w'},
+                 {{41}, false, K_CONSOLE},
+                 {{57}, false, K_SPACE},
+                 {{68}, false, K_F10},
+                 {{28}, false, K_ENTER},
+                 {{28, true}, false, K_KP_ENTER},
+                 {{53, true}, false, K_KP_SLASH},
+                 {{69}, false, K_PAUSE},
+                 {{69, true}, false, K_KP_NUMLOCK},
+                 {{72, true}, true, K_UPARROW},
+                 {{72, false, true}, false, K_KP_UPARROW},
+                 {{72, false, true}, true, 0},
+                 {{72}, true, K_KP_UPARROW},
+                 {{75, false, true}, true, K_KP_LEFTARROW},
+                 {{84}, false, 0},
+                 {{128 + 17}, false, 0}};
+    for (const auto& [stroke, catcher, key] : CASES)
+        EXPECT_EQ(Sys_ScanCodeToKey(stroke, catcher), key) << stroke.scanCode;
 }
 
 TEST(Keyboard, ForeignLayoutsAreForcedToTheUsOne) {
@@ -37,7 +51,8 @@ TEST(Keyboard, ForeignLayoutsAreForcedToTheUsOne) {
                  {{'^', 41}, {}}};
     for (const auto& [typed, bySetting] : CASES) {
         for (const int setting : {CHARSET_KEEP, CHARSET_REPLACE_FOREIGN, CHARSET_REPLACE_ALL})
-            EXPECT_EQ(Sys_TranslateCharacter(typed, setting), bySetting[setting]) << typed.scanCode << " with " << setting;
+            EXPECT_EQ(Sys_TranslateCharacter(typed, setting), bySetting[setting])
+                << typed.scanCode << " with " << setting;
     }
 }
 

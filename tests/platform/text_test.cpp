@@ -36,7 +36,8 @@ TEST(Clipboard, GivesItsFirstLine) {
 }
 
 TEST(Arguments, StayWholeWhenJoined) {
-    const char* const CONSOLE[] = {"+set", "a", "x + y", "+set b 2", "+bind", "w", "\"+forward\"", "+set", "c", "", "//d"};
+    const char* const CONSOLE[] = {"+set",         "a",    "x + y", "+set b 2", "+bind", "w",
+                                   "\"+forward\"", "+set", "c",     "",         "//d"};
     EXPECT_EQ(Sys_JoinConsoleArguments(CONSOLE), R"(+set a "x + y" +set b 2 +bind w "+forward" +set c "" "//d")");
 
     const std::string PROCESS[] = {"a b", "", R"(c:\d\)", R"(say \"hi" & x)"};

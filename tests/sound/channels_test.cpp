@@ -12,8 +12,9 @@ using testing::HasSubstr;
 class Channels : public testing::Test {
 protected:
     int Playing(int entity) const {
-        return static_cast<int>(std::ranges::count_if(
-            S_MixChannels(), [&](const mixChannel_t& channel) { return channel.sound && channel.entityNumber == entity; }));
+        return static_cast<int>(std::ranges::count_if(S_MixChannels(), [&](const mixChannel_t& channel) {
+            return channel.sound && channel.entityNumber == entity;
+        }));
     }
 
     // Each starts later than the one before.
@@ -32,7 +33,7 @@ TEST_F(Channels, VolumeFollowsPosition) {
     const struct {
         vector3_t place;
         int left, right;
-    } CASES[] = {{{1000, 80, 0}, 63, 63}, {{920, 0, 0}, 127, 0}, {{1705, 0, 0}, 0, 63}, {{1000, 0, 705}, 31, 31},
+    } CASES[] = {{{1000, 80, 0}, 63, 63}, {{920, 0, 0}, 127, 0},   {{1705, 0, 0}, 0, 63},  {{1000, 0, 705}, 31, 31},
                  {{970, 40, 0}, 101, 25}, {{1000, 1400, 0}, 0, 0}, {{1000, 0, 0}, 63, 63}, {{NAN, 0, 0}, 0, 0}};
     S_Front_StartSound(nullptr, 5, 0, handle);
     for (const auto& [place, left, right] : CASES) {
@@ -98,8 +99,10 @@ TEST_F(Channels, LoopsMergeAndOnlyRealOnesOutliveAClear) {
 TEST_F(Channels, NumbersFromModulesAreChecked) {
     for (const int bad : {-1, 1024, INT32_MIN}) {
         const std::string number = std::to_string(bad);
-        EXPECT_EQ(Test_ErrorOf([&] { S_Front_StartSound(nullptr, bad, 0, handle); }), "S_StartSound: bad entitynum " + number);
-        EXPECT_EQ(Test_ErrorOf([&] { S_Front_UpdateEntityPosition(bad, {}); }), "S_UpdateEntityPosition: bad entitynum " + number);
+        EXPECT_EQ(Test_ErrorOf([&] { S_Front_StartSound(nullptr, bad, 0, handle); }),
+                  "S_StartSound: bad entitynum " + number);
+        EXPECT_EQ(Test_ErrorOf([&] { S_Front_UpdateEntityPosition(bad, {}); }),
+                  "S_UpdateEntityPosition: bad entitynum " + number);
 
         const vector3_t origin{};
         S_Front_StartSound(&origin, bad, 0, handle);

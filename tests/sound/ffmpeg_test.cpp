@@ -18,10 +18,11 @@ TEST(Wav, FilesOfFfmpegDecodeToItsOwnSamples) {
     } FORMATS[] = {{"u8", 1, 11025}, {"u8", 2, 22050}, {"s16le", 1, 44100}, {"s16le", 2, 96000}};
 
     for (const auto& [samples, channels, rate] : FORMATS) {
-        const std::string command = Str_Format(
-            "cd '%s' && ffmpeg -nostdin -v error -y -f lavfi -i 'aevalsrc=random(0)-0.5|sin(3000*t):d=0.1' -ac %d -ar %d "
-            "-c:a pcm_%s a.wav && ffmpeg -nostdin -v error -y -i a.wav -f s16le a.pcm",
-            folder.Path().c_str(), channels, rate, samples);
+        const std::string command =
+            Str_Format("cd '%s' && ffmpeg -nostdin -v error -y -f lavfi -i 'aevalsrc=random(0)-0.5|sin(3000*t):d=0.1' "
+                       "-ac %d -ar %d "
+                       "-c:a pcm_%s a.wav && ffmpeg -nostdin -v error -y -i a.wav -f s16le a.pcm",
+                       folder.Path().c_str(), channels, rate, samples);
         ASSERT_EQ(std::system(command.c_str()), 0);
         sound.AddFile("a.wav", Test_ReadFile(folder.Path() / "a.wav"));
 

@@ -49,7 +49,8 @@ TEST(Mixer, EqualsAPlainMixerAcrossChunksBlocksAndTheRingsEnd) {
                                          {Test_Noise(3000, 4), 1, {254, 0}, -1}};
     std::vector<soundHandle_t> handles;
     for (const voice_t& voice : voices)
-        handles.push_back(sound.Register((std::to_string(handles.size()) + ".wav").c_str(), Test_MakeWav(voice.samples, voice.channels)));
+        handles.push_back(sound.Register((std::to_string(handles.size()) + ".wav").c_str(),
+                                         Test_MakeWav(voice.samples, voice.channels)));
 
     S_Front_StartLocalSound(handles[0], 0);
     S_Front_AddRealLoopingSound(2, AHEAD, {}, handles[2]);
@@ -72,12 +73,15 @@ TEST(Mixer, WritesEveryFormat) {
         S_Front_RawSamples(Bytes_OfArray(stereo), device.rate, 2, 2, 2);
         return sound.PlayBytes(3);
     };
-    const auto bytesOf = [](const auto& samples) { return testing::ElementsAreArray(Bytes_OfArray(samples).data(), Bytes_OfArray(samples).size()); };
+    const auto bytesOf = [](const auto& samples) {
+        return testing::ElementsAreArray(Bytes_OfArray(samples).data(), Bytes_OfArray(samples).size());
+    };
 
     EXPECT_THAT(play({.bits = 8}), ElementsAre(0xa4, 0x7e, 0xff, 0x00, 0x80, 0x80));
     EXPECT_THAT(play({.channels = 1}), bytesOf(samples_t{0x2468, 32767, 0}));
     constexpr float UNIT = 3.0518509e-05f;
-    EXPECT_THAT(play({.bits = 32}), bytesOf(std::vector<float>{0x2468 * UNIT, -0x200 * UNIT, 32767 * UNIT, -32767 * UNIT, 0, 0}));
+    EXPECT_THAT(play({.bits = 32}),
+                bytesOf(std::vector<float>{0x2468 * UNIT, -0x200 * UNIT, 32767 * UNIT, -32767 * UNIT, 0, 0}));
 }
 
 TEST(Mixer, DopplerAveragesWholeFramesAndStaysInsideTheSound) {

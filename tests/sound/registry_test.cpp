@@ -36,8 +36,10 @@ TEST(Registry, FindsNamesAndRefusesBadOnes) {
 TEST(Registry, ResamplesToTheNearestEarlierFrame) {
     const TestSound sound;
     EXPECT_EQ(SamplesOf(sound.Register("a.wav", Test_MakeWav({1, 2, 3}, 1, 11025))), (samples_t{1, 1, 2, 2, 3, 3}));
-    EXPECT_EQ(SamplesOf(sound.Register("b.wav", Test_MakeWav({1, 2, 3, 4, 5, 6, 7, 8}, 2, 44100))), (samples_t{1, 2, 5, 6}));
-    EXPECT_EQ(SamplesOf(sound.Register("c.wav", Test_MakeWav({-32768, 0, 32512}, 1, 22050, 8))), (samples_t{-32768, 0, 32512}));
+    EXPECT_EQ(SamplesOf(sound.Register("b.wav", Test_MakeWav({1, 2, 3, 4, 5, 6, 7, 8}, 2, 44100))),
+              (samples_t{1, 2, 5, 6}));
+    EXPECT_EQ(SamplesOf(sound.Register("c.wav", Test_MakeWav({-32768, 0, 32512}, 1, 22050, 8))),
+              (samples_t{-32768, 0, 32512}));
 }
 
 TEST(Registry, StereoKeepsItsSidesAtEveryRate) {
@@ -47,9 +49,11 @@ TEST(Registry, StereoKeepsItsSidesAtEveryRate) {
     for (const int output : {11025, 22050, 44100, 48000}) {
         const TestSound sound{{.rate = output}};
         for (const int rate : {8000, 11025, 22050, 32000, 44100, 48000}) {
-            const samples_t samples = SamplesOf(sound.Register((std::to_string(rate) + ".wav").c_str(), Test_MakeWav(leftOnly, 2, rate)));
+            const samples_t samples =
+                SamplesOf(sound.Register((std::to_string(rate) + ".wav").c_str(), Test_MakeWav(leftOnly, 2, rate)));
             EXPECT_NEAR(static_cast<double>(samples.size() / 2), 1501.0 * output / rate, 1);
-            for (size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(samples[i], i % 2 ? 0 : 100) << rate << " to " << output;
+            for (size_t i = 0; i < samples.size(); ++i)
+                ASSERT_EQ(samples[i], i % 2 ? 0 : 100) << rate << " to " << output;
         }
     }
 }
@@ -85,7 +89,9 @@ TEST(Wav, SkipsOtherChunksAndClampsTheDataToTheFile) {
     const TestSound sound;
     using namespace std::string_view_literals;
     std::vector<uint8_t> wav = Test_MakeWav({1, 2, 3, 4, 5}, 2);
-    const auto insert = [&](size_t offset, std::string_view bytes) { wav.insert(wav.begin() + offset, bytes.begin(), bytes.end()); };
+    const auto insert = [&](size_t offset, std::string_view bytes) {
+        wav.insert(wav.begin() + offset, bytes.begin(), bytes.end());
+    };
     Bytes_Store(&wav[40], INT32_MAX);
     insert(36, "odd \3\0\0\0abc."sv);
     wav[16] = 16 + 5;
@@ -100,9 +106,16 @@ TEST(Wav, RefusesWhatCannotBePlayed) {
         size_t offset;
         int16_t value;
         const char* message;
-    } DAMAGE[] = {{12, 0, "Couldn't find \"fmt\""}, {16, 14, "Incorrect"}, {18, -1, "Negative chunk length"},
-                  {22, 0, "Incorrect"}, {22, 3, "Incorrect"}, {24, 0, "Incorrect"}, {26, -1, "Incorrect"},
-                  {34, 4, "Less than 8 bit"}, {34, 24, "Incorrect"}, {36, 0, "Couldn't find \"data\""}};
+    } DAMAGE[] = {{12, 0, "Couldn't find \"fmt\""},
+                  {16, 14, "Incorrect"},
+                  {18, -1, "Negative chunk length"},
+                  {22, 0, "Incorrect"},
+                  {22, 3, "Incorrect"},
+                  {24, 0, "Incorrect"},
+                  {26, -1, "Incorrect"},
+                  {34, 4, "Less than 8 bit"},
+                  {34, 24, "Incorrect"},
+                  {36, 0, "Couldn't find \"data\""}};
     for (const auto& [offset, value, message] : DAMAGE) {
         std::vector<uint8_t> wav = Test_MakeWav(samples_t(12));
         Bytes_Store(&wav[offset], value);

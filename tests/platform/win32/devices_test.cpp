@@ -23,8 +23,9 @@ TEST(HotKey, IsParsedOrRefused) {
     EXPECT_FALSE(Sys_ParseMinimizeHotKey("v", ""));
 
     const std::pair<const char*, const char*> REFUSED[] = {
-        {"lwin", "hotkey lwin"}, {"ctrl+alt", "hotkey"}, {"`", "hotkey"}, {"ctrl pause", "hotkey"}, {"alt+enter", "hotkey"},
-        {"a+b", "token b"}, {"ctl+ctrl+a", "token ctrl"}, {"f20", "token f20"}};
+        {"lwin", "hotkey lwin"},      {"ctrl+alt", "hotkey"},  {"`", "hotkey"},
+        {"ctrl pause", "hotkey"},     {"alt+enter", "hotkey"}, {"a+b", "token b"},
+        {"ctl+ctrl+a", "token ctrl"}, {"f20", "token f20"}};
     for (const auto& [text, message] : REFUSED) {
         EXPECT_FALSE(Sys_ParseMinimizeHotKey("v", text));
         EXPECT_THAT(Test_TakeOutput(), HasSubstr(std::string{"v:^3 invalid "} + message));
@@ -41,12 +42,14 @@ TEST(RawMouse, ReportsBecomeEvents) {
         RawMouse_Queue(mouse, 1);
 
         std::vector<std::pair<int, int>> events;
-        for (systemEvent_t event; (event = Com_GetEvent()).type != SE_NONE;) events.push_back({event.value, event.value2});
+        for (systemEvent_t event; (event = Com_GetEvent()).type != SE_NONE;)
+            events.push_back({event.value, event.value2});
         return events;
     };
     using events_t = std::vector<std::pair<int, int>>;
 
-    EXPECT_EQ(report(0, RI_MOUSE_BUTTON_5_DOWN | RI_MOUSE_BUTTON_2_UP, 0), (events_t{{3, -2}, {K_MOUSE2, 0}, {K_MOUSE5, 1}}));
+    EXPECT_EQ(report(0, RI_MOUSE_BUTTON_5_DOWN | RI_MOUSE_BUTTON_2_UP, 0),
+              (events_t{{3, -2}, {K_MOUSE2, 0}, {K_MOUSE5, 1}}));
     EXPECT_EQ(report(MOUSE_MOVE_ABSOLUTE, RI_MOUSE_WHEEL, -30), (events_t{{K_MWHEELDOWN, 1}, {K_MWHEELDOWN, 0}}));
     EXPECT_EQ(report(MOUSE_MOVE_ABSOLUTE, RI_MOUSE_WHEEL, 240).size(), 4);
 }

@@ -65,7 +65,8 @@ std::vector<uint8_t> Test_MakeWav(const samples_t& samples, int channels, int ra
     put("data", {size});
 
     if (width == 2) Bytes_Append(file, Bytes_OfArray(samples));
-    for (size_t i = 0; width == 1 && i < samples.size(); ++i) file.push_back(static_cast<uint8_t>((samples[i] >> 8) + 128));
+    for (size_t i = 0; width == 1 && i < samples.size(); ++i)
+        file.push_back(static_cast<uint8_t>((samples[i] >> 8) + 128));
     return file;
 }
 
@@ -98,7 +99,8 @@ std::vector<uint8_t> TestSound::PlayBytes(int frames) const {
 
     const size_t frameBytes = device.ring.size() / device.wanted.frameCount;
     std::vector<uint8_t> played(frames * frameBytes);
-    for (size_t i = 0; i < played.size(); ++i) played[i] = device.ring[(device.frame * frameBytes + i) % device.ring.size()];
+    for (size_t i = 0; i < played.size(); ++i)
+        played[i] = device.ring[(device.frame * frameBytes + i) % device.ring.size()];
     Advance(frames);
     return played;
 }

@@ -10,6 +10,8 @@ using refHandle_t = int32_t;
 
 struct texCoord_t {
     float s, t;
+
+    constexpr bool operator==(const texCoord_t&) const = default;
 };
 
 struct rgba_t {

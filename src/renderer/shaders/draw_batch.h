@@ -17,3 +17,11 @@ void RB_IterateStages();
 
 // Binds the layer's image of the moment to the current texture unit.
 void RB_BindLayerImage(const texLayer_t& layer);
+
+// Two of the iterator's steps. Each adds dynamic light to a batch that is drawn: the first that of the back end's
+// current light, computed for each pixel; the second a spot of texture for each light that the batch's bits name.
+void RB_DrawLitPass();
+void RB_ProjectDynamicLights();
+
+// The batch's culling for the standard pipelines, which have no mirrored variants.
+vk_face_culling_t RB_BatchCulling();

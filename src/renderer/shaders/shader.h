@@ -59,14 +59,20 @@ enum texModType_t {
     TCMOD_ENTITY_TRANSLATE,
 };
 
+// Takes (s, t) to s * sAxis + t * tAxis + origin.
+struct texTransform_t {
+    texCoord_t sAxis, tAxis, origin;
+
+    bool operator==(const texTransform_t&) const = default;
+};
+
 // What its type does not use is 0.
 struct texModRecord_t {
     texModType_t type;
     waveParms_t wave;
-    float matrix[2][2];
-    float translate[2];
-    float scale[2];
-    float scroll[2];
+    texTransform_t transform;
+    texCoord_t scale;
+    texCoord_t scroll;
     float degreesPerSecond;
 
     bool operator==(const texModRecord_t&) const = default;
@@ -213,8 +219,8 @@ struct shaderRecord_t {
 
     bool isDefaulted;  // its script is broken or its image missing
     bool isScripted;
-    uint32_t surfaceFlags;
-    uint32_t contentFlags;
+    int32_t surfaceFlags;
+    int32_t contentFlags;
     bool entityMergable;
 
     bool isSky;
@@ -232,8 +238,6 @@ struct shaderRecord_t {
     bool polygonOffset;
     bool noMipmaps, noPicmip, noVertexLightCollapse;
     bool isMultiLayer;
-    bool needsNormals;
-    bool needsLightmapCoords;
     bool usesScreenMap;
 
     std::array<deformRecord_t, MAX_SHADER_DEFORMS> deforms;

@@ -26,7 +26,7 @@ struct modelRecord_t {
 
     // The one that its kind names is set.
     brushModel_t* brush;
-    std::array<const md3Model_t*, MD3_LOD_LIMIT> md3Lods;  // the finest first
+    std::array<const md3Model_t*, MD3_LOD_LIMIT> md3Lods;  // the first `lodCount` of them, the finest first
     const mdrModel_t* mdr;
     const iqmModelData_t* iqm;
 };

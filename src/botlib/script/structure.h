@@ -1,0 +1,48 @@
+// Records as braced blocks of field names and values, read and written by a description of their fields.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "botlib/script/source.h"
+
+constexpr size_t STRING_FIELD_SIZE = 80;
+
+// One kind, and any of the flags.
+enum fieldType_t : uint32_t {
+    FIELD_CHAR = 1,
+    FIELD_INT = 2,  // 32 bits wide, but scripts may give it only 16
+    FIELD_FLOAT = 3,
+    FIELD_STRING = 4,
+    FIELD_STRUCT = 6,
+    FIELD_KIND_MASK = 0xff,
+
+    FIELD_ARRAY = 0x100,
+    FIELD_BOUNDED = 0x200,
+    FIELD_UNSIGNED = 0x400,
+};
+
+struct structDesc_t;
+
+struct fieldDesc_t {
+    const char* name;
+    size_t offset;
+    uint32_t type;
+    int maxArray = 0;
+    float floatMin = 0;
+    float floatMax = 0;
+    const structDesc_t* subStruct = nullptr;
+};
+
+struct structDesc_t {
+    size_t size;
+    std::span<const fieldDesc_t> fields;
+};
+
+// Fields that the text leaves out keep their values, and so do those read before a failure.
+bool Struct_Read(precompSource_t& source, const structDesc_t& description, void* record);
+
+// The text that Struct_Read makes the record from.
+std::string Struct_Write(const structDesc_t& description, const void* record);

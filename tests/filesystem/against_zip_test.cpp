@@ -1,0 +1,61 @@
+// Archives made by the zip program.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "base/bytes.h"
+#include "base/hash.h"
+#include "filesystem/files.h"
+#include "filesystem/pure.h"
+#include "support/test_core.h"
+
+namespace {
+
+TEST(AgainstZip, MembersReadAndSeekLikeThePlainFiles) {
+    const TestCore core;
+    std::mt19937 random{1};
+    std::vector<uint8_t> bytes(200'000);
+    for (uint8_t& byte : bytes) byte = random() % 7;
+    for (const char* name : {"in/Deflated.BIN", "in/stored.raw"}) Test_WriteFile(core.RootPath() / name, bytes);
+    Test_WriteFile(core.RootPath() / "in/empty", {});
+
+    const std::string command = "cd '" + core.RootPath().string() +
+                                "/in' && zip -q -n .raw ../base/a.pk3 Deflated.BIN empty stored.raw"
+                                " && head -c 5000 ../base/a.pk3 > ../base/cut.pk3";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    Test_Run("fs_restart");
+
+    const uint32_t crcs[] = {Com_Crc32(bytes), Com_Crc32(bytes)};
+    EXPECT_EQ(FS_ListLoadedPakChecksums(),
+              std::to_string(static_cast<int32_t>(Com_BlockChecksum(Bytes_OfArray(crcs)))));
+    EXPECT_STREQ(FS_ReadFile("empty").Text(), "");
+
+    const File files[] = {FS_FOpenFileRead("deflated.bin", false), FS_FOpenFileRead("STORED.raw", false)};
+    for (int step = 0; step < 100; ++step) {
+        const File& file = files[step % 2];
+        const int target = static_cast<int>(random() % (bytes.size() - 100));
+        const auto origin = static_cast<fsSeekOrigin_t>(random() % 3);
+        const int starts[] = {FS_Tell(file), file.Length(), 0};
+        FS_Seek(file, target - starts[origin], origin);
+
+        std::vector<uint8_t> read(100);
+        ASSERT_EQ(FS_Read(read, file), 100);
+        ASSERT_TRUE(std::equal(read.begin(), read.end(), bytes.begin() + target));
+    }
+}
+
+TEST(AgainstZip, AMemberShorterThanItClaimsIsNotRead) {
+    const TestCore core;
+    const zipMember_t member = {"a", std::vector<uint8_t>(5000, 1)};
+    std::vector<uint8_t> zip = Test_MakeZip({&member, 1});
+    zip[31] = 0xff;  // the first byte of the deflated stream
+    core.AddFile("a.pk3", zip);
+    Test_Run("fs_restart");
+
+    EXPECT_EQ(FS_FileLength("a"), 5000);
+    EXPECT_FALSE(FS_ReadFile("a"));
+    EXPECT_EQ(FS_LoadStackDepth(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+#include <gmock/gmock.h>
+
+#include <cstddef>
+
+#include "base/text.h"
+#include "botlib/script/handles.h"
+#include "botlib/script/structure.h"
+#include "botlib/variables.h"
+#include "script/tokens.h"
+#include "support/test_core.h"
+
+using namespace std::string_literals;
+using testing::HasSubstr;
+
+namespace {
+
+struct Script : testing::Test {
+    TestCore core;
+};
+
+TEST_F(Script, NumbersHaveTheirValuesAndFlags) {
+    const std::tuple<const char*, uint32_t, float, int> cases[] = {
+        {"0x1F", 31, 31, NUMBER_HEX | NUMBER_INTEGER},
+        {"0b101", 5, 5, NUMBER_BINARY | NUMBER_INTEGER},
+        {"017", 15, 15, NUMBER_OCTAL | NUMBER_INTEGER},
+        {"019", 19, 19, NUMBER_DECIMAL | NUMBER_INTEGER},
+        {"3Ul", 3, 3, NUMBER_DECIMAL | NUMBER_INTEGER | NUMBER_UNSIGNED | NUMBER_LONG},
+        {"2.5LU", 2, 2.5f, NUMBER_DECIMAL | NUMBER_FLOAT | NUMBER_LONG},
+        {"0.5", 0, 0.5f, NUMBER_OCTAL | NUMBER_FLOAT},
+        {"1.25.3", 0, 1.25f, NUMBER_DECIMAL | NUMBER_FLOAT},
+    };
+    for (const auto& [text, whole, real, flags] : cases) {
+        lexScript_t script = Script_LoadMemory(text, "test");
+        parseToken_t token;
+        ASSERT_TRUE(Script_ExpectType(script, TOKEN_NUMBER, 0, token)) << text;
+        EXPECT_EQ(std::pair(token.intValue, token.subtype), std::pair(whole, flags)) << text;
+        EXPECT_FLOAT_EQ(token.floatValue, real) << text;
+    }
+}
+
+TEST_F(Script, TextsGiveTokensAndMessages) {
+    struct case_t {
+        std::string text;
+        std::string tokens;
+        const char* message = "";
+    };
+    const std::string longest(1020, 'a');
+    const case_t cases[] = {
+        {"a>>=b\xa0"
+         "c/d /* never closed",
+         "a >>= b c / d "},
+        {R"("ab" /* */ "cd" 'x')", R"("abcd" 'x' )"},
+        {R"("\x41\66\w")", "\"AB\0w\" "s, "unknown escape char"},
+        {R"("\999")", "\"\xff\" ", "too large value"},
+        {'"' + longest + '"', '"' + longest + "\" "},
+        {'"' + longest + "a\"", "", "string longer than MAX_TOKEN = 1024"},
+        {"a\n\"b\nc\"", "a ", "file test, line 2: newline inside string \"b"},
+        {"#if 1\na\n#elif 1\nb\n#else\nc\n#endif", "a b "},
+        {"#if 0\n#else\n#else\n", "", "#else after #else"},
+        {"#if 0\n#error no\n#line 1\n#define S(x) #x\n\"hidden\"\n#endif\n\"shown\"", "\"shown\" "},
+        {"#define EMPTY\na EMPTY b", "a b "},
+        {"#define F(a,b) a ## b\nF(x,1) F(x)", "x1 x ", "too few define parms"},
+        {"#define S(a) #a\nS(hello world) \"!\"", "\"helloworld!\" "},
+        {"#define F(a,b) b a\nF((1,2),3)", "3 ( 1 , 2 ) "},
+        {"#define A 1\n#define A \\\n 2\nA", "2 ", "redefinition of A"},
+        {"#define A B\n#define B A\nA", "", "line 3: defines expand without end"},
+        {"#define A B B\n#define B A A\nA", "", "defines expand without end"},
+        {"#eval 3 - 5\n$evalfloat(1/3) $evalfloat(1.5 / 0.5) $evalint(8 / (0|2))", "- 2 0.33 3.00 4 "},
+        {"$evalint(-2147483648 / -1) $evalint(0 ? 2 : 3) $evalint(!~0)", "- 2147483648 3 0 "},
+        {"#define X\n$evalint(defined(X) + defined X + defined Y)", "2 "},
+        {"$evalint(7 % 0)", "", "divide by zero in #if/#elif"},
+        {"$evalfloat(1 & 2)", "", "illigal operator & on floating point operands"},
+        {"#if 1 +\n", "", "trailing operator"},
+    };
+    for (const auto& [text, tokens, message] : cases) {
+        EXPECT_EQ(TokensOf(text), tokens) << text;
+        const std::string output = Test_TakeOutput();
+        EXPECT_THAT(output, HasSubstr(message)) << text;
+        EXPECT_EQ(output.empty(), *message == '\0') << output;
+    }
+}
+
+TEST_F(Script, IncludesEndTheirConditionsAndCannotLoop) {
+    core.AddFile("sub/open.h", "#ifndef X\ninner");
+    core.AddFile("self.h", "#include \"SELF.h\"\nafter");
+    core.AddFile("respelled.h", "#include \"./respelled.h\"");
+
+    EXPECT_EQ(TokensOf("#include <sub/open.h>\nouter\n#include \"self.h\""), "inner outer after ");
+    EXPECT_THAT(Test_TakeOutput(), AllOf(HasSubstr("missing #endif"), HasSubstr("SELF.h recursively included")));
+    EXPECT_EQ(TokensOf("#include \"respelled.h\"\n#include \"gone.h\""), "");
+    EXPECT_THAT(Test_TakeOutput(), HasSubstr("file gone.h not found"));
+}
+
+struct inner_t {
+    int32_t count;
+};
+
+struct record_t {
+    char letter;
+    float share;
+    float position[3];
+    char name[STRING_FIELD_SIZE];
+    inner_t inner;
+};
+
+constexpr fieldDesc_t INNER_FIELDS[] = {{"count", offsetof(inner_t, count), FIELD_INT}};
+constexpr structDesc_t INNER = {sizeof(inner_t), INNER_FIELDS};
+constexpr fieldDesc_t RECORD_FIELDS[] = {
+    {"letter", offsetof(record_t, letter), FIELD_CHAR},
+    {"share", offsetof(record_t, share), FIELD_FLOAT | FIELD_BOUNDED, 0, 0, 1},
+    {"position", offsetof(record_t, position), FIELD_FLOAT | FIELD_ARRAY, 3},
+    {"name", offsetof(record_t, name), FIELD_STRING},
+    {.name = "inner", .offset = offsetof(record_t, inner), .type = FIELD_STRUCT, .subStruct = &INNER},
+};
+constexpr structDesc_t RECORD = {sizeof(record_t), RECORD_FIELDS};
+
+bool Read(std::string_view text, record_t& record) {
+    precompSource_t source = Precomp_LoadSourceMemory(text, "test");
+    return Struct_Read(source, RECORD, &record);
+}
+
+TEST_F(Script, StructuresAreReadWrittenAndChecked) {
+    record_t record = {};
+    ASSERT_TRUE(Read(R"({ position {1, -2.5, 100,} name "a \"b\"" inner { count -7 } letter 'x' })", record));
+    const std::string text = Struct_Write(RECORD, &record);
+    EXPECT_EQ(text, "{\r\n\tletter\t120\r\n\tshare\t0\r\n\tposition\t{1,-2.5,100}\r\n\tname\t\"a \\\"b\\\"\"\r\n"
+                    "\tinner\t\t{\r\n\t\tcount\t-7\r\n\t}\r\n\r\n}\r\n");
+    record_t copy = {};
+    ASSERT_TRUE(Read(text, copy));
+    EXPECT_EQ(Struct_Write(RECORD, &copy), text);
+
+    for (const auto& [bad, message] :
+         {std::pair{"{ inner { count 40000 } }", "value 40000 out of range [-32768, 32767]"},
+          {"{ inner { count 3.5 } }", "unexpected float"},
+          {"{ share 1.5 }", "float out of range [0.000000, 1.000000]"},
+          {"{ position {1,2,3,4} }", "expected }, found 4"},
+          {"{ colour 1 }", "unknown structure field colour"}}) {
+        EXPECT_FALSE(Read(bad, record));
+        EXPECT_THAT(Test_TakeOutput(), HasSubstr(message));
+    }
+}
+
+TEST_F(Script, HandlesAreReusedLowestFirstAndSeeGlobalDefines) {
+    core.AddFile("ui/menu.txt", "\nGREETING");
+    ASSERT_TRUE(Precomp_AddGlobalDefine("GREETING \"hello\""));
+    for (sourceHandle_t expected = 1; expected <= 63; ++expected)
+        ASSERT_EQ(Precomp_LoadSourceHandle("ui/menu.txt"), expected);
+    EXPECT_EQ(Precomp_LoadSourceHandle("ui/menu.txt"), 0);
+    EXPECT_TRUE(Precomp_FreeSourceHandle(5));
+    EXPECT_FALSE(Precomp_FreeSourceHandle(5) || Precomp_FreeSourceHandle(64) || Precomp_FreeSourceHandle(-1));
+    EXPECT_EQ(Precomp_LoadSourceHandle("ui/menu.txt"), 5);
+
+    moduleToken_t token;
+    char name[8];
+    int32_t line = 0;
+    ASSERT_TRUE(Precomp_ReadTokenHandle(5, token) && Precomp_SourceFileAndLine(5, name, line));
+    EXPECT_EQ(Str_Format("%s %d %s %d", token.text, token.type, name, line), "hello 1 ui/menu 2");
+    EXPECT_FALSE(Precomp_ReadTokenHandle(5, token));
+
+    for (sourceHandle_t handle = 1; handle <= 63; ++handle) Precomp_FreeSourceHandle(handle);
+    Precomp_FreeGlobalDefines();
+}
+
+TEST(LibraryVariables, NumbersHaveNoSignAndNoExponent) {
+    for (const auto& [text, value] :
+         {std::pair{"12.5", 12.5f}, {"3.", 3}, {"1.2.3", 0}, {"-1", 0}, {"1e3", 0}, {"", 0}}) {
+        EXPECT_EQ(BotLibVarParseNumber(text), value) << text;
+    }
+}
+
+}  // namespace

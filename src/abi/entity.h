@@ -22,7 +22,7 @@ struct trajectory_t {
 };
 static_assert(sizeof(trajectory_t) == 36);
 
-// Most integers lose their high bits on the way: network/delta_fields.cpp has the widths.
+// Most integers lose their high bits on the way: network/delta_fields.h has the widths.
 struct entityState_t {
     int32_t number;
     int32_t eType;

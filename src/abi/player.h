@@ -21,7 +21,7 @@ static_assert(sizeof(usercmd_t) == 24);
 
 constexpr int PLAYER_ARRAY_LENGTH = 16;
 
-// Most integers lose their high bits on the way: network/delta_fields.cpp has the widths.
+// Most integers lose their high bits on the way: network/delta_fields.h has the widths.
 struct playerState_t {
     int32_t commandTime;
     int32_t pm_type;

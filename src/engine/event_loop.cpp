@@ -15,13 +15,12 @@ namespace {
 constexpr int SPEEDS_OF_PACKETS = 3;
 
 // Each packet gets a fresh message: handling one may run the event loop again.
-[[maybe_unused]] void DeliverLoopPackets([[maybe_unused]] netsrc_t side,
-                                         [[maybe_unused]] void (*deliver)(const netadr_t& from, msg_t& message)) {
-    //@net     std::array<uint8_t, MAX_RECEIVED_MSGLEN> storage;
-    //@net     netadr_t from;
-    //@net     msg_t message;
-    //@net     for (MSG_Init(message, storage); NET_GetLoopPacket(side, from, message); MSG_Init(message, storage))
-    //deliver(from, message);
+void DeliverLoopPackets(netsrc_t side, void (*deliver)(const netadr_t& from, msg_t& message)) {
+    std::array<uint8_t, MAX_RECEIVED_MSGLEN> storage;
+    netadr_t from;
+    msg_t message;
+    for (MSG_Init(message, storage); NET_GetLoopPacket(side, from, message); MSG_Init(message, storage))
+        deliver(from, message);
 }
 
 void Dispatch(const systemEvent_t& event) {

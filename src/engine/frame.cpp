@@ -72,7 +72,7 @@ void WaitForFrame(int minMsec) {
             wait = com.yieldCPU->intValue;
             Com_EventLoop();
         }
-        //@net         NET_Sleep(wait * 1000 - WAKE_EARLY_MICROSECONDS);
+        NET_Sleep(wait * 1000 - WAKE_EARLY_MICROSECONDS);
     } while (timeLeft() > 0);
 }
 
@@ -160,7 +160,7 @@ void RunFrame() {
         //@client         CL_Frame(msec, realMsec);
         at.end = Sys_Milliseconds();
     }
-    //@net     NET_FlushPacketQueue();
+    NET_FlushPacketQueue();
 
     if (com.speeds->intValue) PrintSpeeds(at);
     if (com.showtrace->intValue) PrintTraceCounts();

@@ -40,13 +40,13 @@ void ConnectCore() {
 }
 
 void ConnectHost() {
-    //@net     sys_hooks.waitForPacket = NET_Sleep;
+    sys_hooks.waitForPacket = NET_Sleep;
     //@client     sys_hooks.releaseKeys = Key_ClearStates;
     //@client     sys_hooks.keyCatcher = Key_GetCatcher;
 }
 
 void ConnectNetwork() {
-    //@net     net_hooks.serverPacket = Com_RunServerPacket;
+    net_hooks.serverPacket = Com_RunServerPacket;
     //@client     net_hooks.clientPacket = CL_PacketEvent;
 }
 

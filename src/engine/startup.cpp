@@ -84,7 +84,7 @@ void CreateSettingsAndCommands() {
 
     if (com.developer->intValue) Cmd_AddCommands(DEVELOPER_COMMANDS);
     Cmd_AddCommand("quit", Com_Quit_f);
-    //@net     Cmd_AddCommand("changeVectors", MSG_ChangeVectors_f);
+    Cmd_AddCommand("changeVectors", MSG_ChangeVectors_f);
     Com_AddConfigCommands();
 }
 
@@ -104,7 +104,7 @@ void PrepareMachine() {
 void StartSubsystems() {
     uint16_t port = 0;
     Com_RandomBytes(Bytes_OfWritableRecord(port));
-    //@net     Netchan_Init(port);
+    Netchan_Init(port);
     VM_Init();
     //@server     SV_Init();
 
@@ -139,7 +139,7 @@ void StartUp() {
 
     com.fullyInitialized = true;
     Com_Printf("--- Common Initialization Complete ---\n");
-    //@net     NET_Init();
+    NET_Init();
 }
 
 }  // namespace

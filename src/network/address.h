@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 constexpr uint16_t DEFAULT_PORT = 27960;
 
@@ -28,6 +29,9 @@ struct netadr_t {
     uint32_t scope = 0;  // of an IPv6 address
 };
 static_assert(sizeof(netadr_t) == 28);
+
+// The bytes of `ip` that count: 4, 16, or none.
+std::span<const uint8_t> NET_AdrBytes(const netadr_t& address);
 
 enum adrParseResult_t { ADR_UNRESOLVED, ADR_WITH_PORT, ADR_DEFAULT_PORT };
 

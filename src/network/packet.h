@@ -21,6 +21,12 @@ constexpr int CONNECT_COMPRESSION_OFFSET = 12;
 // The storage of a message to be received into: a reassembled one is preceded by its sequence number.
 constexpr int MAX_RECEIVED_MSGLEN = MAX_MSGLEN + sizeof(int32_t);
 
+// Empties the loopback queues and the delay line, and creates showpackets. Netchan_Init calls it.
+void NET_InitPackets();
+
+// Whether showpackets is set.
+bool NET_ShowsPackets();
+
 bool NET_IsOutOfBand(std::span<const uint8_t> packet);
 
 // Nothing is sent to NA_BAD and NA_BOT, nor more than MAX_PACKETLEN to NA_LOOPBACK.

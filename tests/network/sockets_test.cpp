@@ -1,0 +1,170 @@
+#include "network/sockets.h"
+
+#include <gmock/gmock.h>
+
+#include "base/bytes.h"
+#include "base/text.h"
+#include "common/cvar.h"
+#include "network/channel.h"
+#include "network/resolver.h"
+#include "support/test_core.h"
+
+using testing::HasSubstr;
+
+namespace {
+
+constexpr int PATIENCE_MICROSECONDS = 10'000'000;
+
+netadr_t Address(const char* text) {
+    netadr_t address;
+    EXPECT_NE(NET_StringToAdr(text, address, NA_BAD), ADR_UNRESOLVED) << text;
+    return address;
+}
+
+struct received_t {
+    std::vector<uint8_t> bytes;
+    netadr_t from;
+    bool byServer;
+};
+std::vector<received_t> received;
+
+template <bool byServer>
+void Keep(const netadr_t& from, msg_t& msg) {
+    received.push_back({{msg.data, msg.data + msg.curSize}, from, byServer});
+}
+
+class Sockets : public testing::Test {
+protected:
+    Sockets() {
+        net_hooks = {Keep<true>, Keep<false>};
+        received.clear();
+        Netchan_Init(1);
+        NET_Init();
+    }
+    ~Sockets() override {
+        NET_Config(false);
+        net_hooks = {};
+    }
+
+    static netadr_t Own(const char* host) {
+        netadr_t address = Address(host);
+        const int port = Cvar_GetIntegerValue(address.type == NA_IP ? "net_port" : "net_port6");
+        address.port = Endian_Swap16(static_cast<uint16_t>(port));
+        return address;
+    }
+
+    static Socket OpenPeer(const char* host) {
+        socketAddress_t address = NET_ToSocketAddress(Address(host));
+        address.port = 0;
+        Socket peer{address.family, SOCKET_DATAGRAM};
+        EXPECT_TRUE(peer.Bind(address) && peer.SetReceiveTimeout(10));
+        return peer;
+    }
+
+    TestCore core{"+set net_ip 127.0.0.1 +set net_ip6 ::1 +set net_port 0 +set net_port6 0"};
+};
+
+}  // namespace
+
+TEST(Address, TextsParseAndPrint) {
+    TestCore core;
+    const std::tuple<const char*, adrParseResult_t, const char*> cases[] = {
+        {"localhost", ADR_WITH_PORT, "loopback"},
+        {"1.2.3.4", ADR_DEFAULT_PORT, "1.2.3.4:27960"},
+        {"1.2.3.4:99999", ADR_WITH_PORT, "1.2.3.4:34463"},
+        {"[::1]:28000", ADR_WITH_PORT, "[::1]:28000"},
+        {"[::1]", ADR_DEFAULT_PORT, "[::1]:27960"},
+        {"[::1", ADR_DEFAULT_PORT, "[::1]:27960"},
+        {"2001:db8::5", ADR_DEFAULT_PORT, "[2001:db8::5]:27960"},
+    };
+    for (const auto& [text, result, printed] : cases) {
+        netadr_t address;
+        EXPECT_EQ(NET_StringToAdr(text, address, NA_BAD), result) << text;
+        EXPECT_STREQ(NET_AdrToStringWithPort(address), printed);
+    }
+
+    netadr_t address = Address("1.2.3.4");
+    Cvar_Set("net_enabled", "1");
+    EXPECT_EQ(NET_StringToAdr("::1", address, NA_BAD), ADR_UNRESOLVED);
+    EXPECT_EQ(address.type, NA_BAD);
+    EXPECT_THAT(Test_TakeOutput(), HasSubstr("Error resolving ::1: No address of required type found."));
+}
+
+TEST(Address, ComparesByPrefixAndKnowsTheLAN) {
+    TestCore core;
+    EXPECT_TRUE(NET_CompareBaseAdrMask(Address("10.1.2.3"), Address("10.1.255.0"), 16));
+    EXPECT_FALSE(NET_CompareBaseAdrMask(Address("10.1.2.3"), Address("10.1.255.0"), 17));
+    EXPECT_TRUE(NET_CompareBaseAdrMask(Address("10.1.2.3"), Address("10.1.2.3:5"), 400));
+    EXPECT_FALSE(NET_CompareAdr(Address("10.1.2.3"), Address("10.1.2.3:5")));
+    EXPECT_FALSE(NET_CompareBaseAdr(Address("::1"), Address("::2")));
+
+    for (const char* text : {"localhost", "10.0.0.1", "127.9.9.9", "172.31.0.1", "192.168.1.1", "febf::1", "fd00::1"})
+        EXPECT_TRUE(NET_IsLANAdr(Address(text))) << text;
+    for (const char* text : {"172.32.0.1", "172.15.0.1", "192.169.0.1", "fec0::1", "a00::1"})
+        EXPECT_FALSE(NET_IsLANAdr(Address(text))) << text;
+}
+
+TEST_F(Sockets, FragmentsPassBothWaysInBothFamilies) {
+    for (const char* host : {"127.0.0.1", "::1"}) {
+        const Socket peer = OpenPeer(host);
+        const netadr_t peerAddress = NET_FromSocketAddress(peer.BoundAddress());
+        netchan_t sender, receiver;
+        Netchan_Setup(NS_SERVER, sender, peerAddress, 0, 7, false);
+        Netchan_Setup(NS_CLIENT, receiver, peerAddress, 0, 7, false);
+
+        const std::vector<uint8_t> message(MAX_MSGLEN, 0x5a);
+        std::vector<uint8_t> storage(MAX_RECEIVED_MSGLEN);
+        msg_t msg;
+        for (Netchan_Transmit(sender, message);; Netchan_TransmitNextFragment(sender)) {
+            socketAddress_t from;
+            const int length = peer.ReceiveFrom(storage, from);
+            ASSERT_GT(length, 0);
+            peer.SendTo(std::span{storage}.first(length), from);
+
+            ASSERT_FALSE(NET_Sleep(PATIENCE_MICROSECONDS));
+            EXPECT_TRUE(NET_CompareAdr(received.back().from, peerAddress));
+            MSG_InitOOB(msg, storage);
+            MSG_WriteData(msg, received.back().bytes);
+            ASSERT_EQ(Netchan_Process(receiver, msg), !sender.unsentFragments);
+            if (!sender.unsentFragments) break;
+        }
+        EXPECT_THAT(MSG_Bytes(msg).subspan(4), testing::ElementsAreArray(message));
+    }
+}
+
+TEST_F(Sockets, PacketsGoToTheSideThatRunsUnlessOversizeOrDropped) {
+    const Socket peer = OpenPeer("127.0.0.1");
+    const auto deliver = [&](size_t length) {
+        peer.SendTo(std::vector<uint8_t>(length), NET_ToSocketAddress(Own("127.0.0.1")));
+        EXPECT_FALSE(NET_Sleep(PATIENCE_MICROSECONDS));
+    };
+
+    deliver(16383);
+    Cvar_Set("sv_running", "1");
+    deliver(1);
+    deliver(16384);
+    EXPECT_THAT(Test_TakeOutput(), HasSubstr("Oversize packet from 127.0.0.1"));
+    Cvar_Set("net_dropsim", "100");
+    deliver(2);
+
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_FALSE(received[0].byServer);
+    EXPECT_TRUE(received[1].byServer);
+    EXPECT_TRUE(NET_Sleep(-5));
+}
+
+TEST_F(Sockets, RestartAppliesChangesAndPassesOverABusyPort) {
+    EXPECT_EQ((Test_TakeOutput(), Test_Run("net_restart")), "");
+
+    const Socket peer = OpenPeer("127.0.0.1");
+    const int busy = Endian_Swap16(peer.BoundAddress().port);
+    EXPECT_THAT(Test_Run(Str_Format("net_port %i; net_restart", busy)), HasSubstr("WARNING: NET_IPSocket: bind: "));
+    EXPECT_GT(Cvar_GetIntegerValue("net_port"), busy);
+
+    const socketAddress_t released = NET_ToSocketAddress(Own("127.0.0.1"));
+    Test_Run("net_enabled 0; net_restart");
+    EXPECT_TRUE(Socket(FAMILY_IP, SOCKET_DATAGRAM).Bind(released));
+    EXPECT_TRUE(NET_Sleep(1000));
+    EXPECT_EQ(Test_ErrorOf([] { Sys_SendPacket({}, {NA_LOOPBACK}); }), "Sys_SendPacket: bad address type 2");
+    EXPECT_TRUE(Cvar_GetFlags("net_socksPassword") & CVAR_HIDDEN_FROM_VM);
+}

@@ -1,6 +1,7 @@
 #include "network/message.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "base/error.h"
 #include "base/info.h"

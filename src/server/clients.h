@@ -2,9 +2,14 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 #include "network/message.h"
 #include "server/client_slot.h"
+
+// The modules that a pure server vouches for.
+constexpr const char* CGAME_IMAGE = "vm/cgame.yvm";
+constexpr const char* UI_IMAGE = "vm/ui.yvm";
 
 // Sends the configstrings and the baselines, which makes the client CS_PRIMED.
 void SV_SendClientGameState(client_t& client);
@@ -32,8 +37,11 @@ int SV_CountHumans();
 // own keys. It may drop the client.
 void SV_ApplyUserinfo(client_t& client, bool updateUserinfo, bool runFilter);
 
-// Sets "ip", whatever the client said; false when it does not fit.
-bool SV_SetAddressKey(std::span<char> userinfo, const netadr_t& address);
+// Copies a user info that came from a client, in a form that every reader takes the same way.
+void SV_CopyUserinfo(std::span<char> userinfo, std::string_view received);
+
+// Sets "ip" and "tld", whatever the client said; false when they do not fit.
+bool SV_SetServerKeys(std::span<char> userinfo, const netadr_t& address, const char* tld);
 
 // For the game module. Null is "". A bad number is a drop error, as an empty buffer is.
 void SV_SetUserinfo(int clientNum, const char* text);
@@ -45,7 +53,7 @@ void SV_QueueServerCommand(client_t& client, const char* text);
 // The same with a format, and for all clients when `client` is null.
 [[gnu::format(NEMRA_PRINTF, 2, 3)]] void SV_SendReliableCommand(client_t* client, const char* format, ...);
 
-// Starts a message: the acknowledgement of the client's commands, then the commands that it has not acknowledged.
+// The commands that the client has not acknowledged.
 void SV_WritePendingCommands(const client_t& client, msg_t& msg);
 
 // One message that the channel has accepted.
@@ -57,5 +65,8 @@ bool SV_RunClientCommand(client_t& client, const char* text);
 // Stores the command and, for an active client, has the game module think.
 void SV_RunUserCommand(client_t& client, const usercmd_t& command);
 
-// Whether the client has been sent game states often enough for now; if not, one is counted.
+// The cp command: the client's proof that it uses the server's archives. One that fails is dropped.
+void SV_VerifyPaks(client_t& client);
+
+// Whether another game state must wait, for the limit or for the last one to leave; if not, one is counted.
 bool SV_GamestateLimitExceeded(client_t& client);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "base/scalar.h"
 #include "server/client_slot.h"
 
 constexpr int MAX_ENTITY_CLUSTERS = 16;
@@ -63,11 +64,16 @@ struct serverPersistent_t {
 
     int nextHeartbeatTime = 0;
     std::array<int, MAX_MASTER_SERVERS> masterResolveTimes = {};
-    int nextDownloadTime = 0;
+    int nextDownloadTime = 0;  // real time; 0 when no block is being paid off
 };
 
 extern serverLevel_t sv;
 extern serverPersistent_t svs;
+
+// The milliseconds that have passed on the server's clock; negative for a time still to come.
+inline int SV_Since(int time) {
+    return Math_WrapSubtract(svs.time, time);
+}
 
 inline int SV_ClientNum(const client_t& client) {
     return static_cast<int>(&client - svs.clients.data());

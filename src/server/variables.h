@@ -7,6 +7,7 @@
 #include "server/state.h"
 
 constexpr int GAMETYPE_SINGLE_PLAYER = 2;
+constexpr int DEDICATED_PUBLIC = 2;  // the value of `dedicated` for a server that the masters list
 
 struct serverVariables_t {
     cvar_t* gametype;
@@ -47,3 +48,6 @@ int SV_FrameMsec();
 
 // A single-player game answers no queries and takes no strangers.
 bool SV_IsSinglePlayer();
+
+// Raises rate limits that are too low to play with, and applies the limits to all clients.
+void SV_ClampRates();

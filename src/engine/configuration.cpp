@@ -98,7 +98,7 @@ void Com_GameRestart(int checksumFeed, bool disconnect) {
         //@client         CL_ShutdownAll();
         //@client         CL_ClearMemory();
     }
-    //@server     SV_Shutdown("Game directory changed");
+    SV_Shutdown("Game directory changed");
     Com_ResetHistory();
     FS_Shutdown(false);
 

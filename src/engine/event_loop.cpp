@@ -36,10 +36,10 @@ void Dispatch(const systemEvent_t& event) {
 
 }  // namespace
 
-void Com_RunServerPacket([[maybe_unused]] const netadr_t& from, [[maybe_unused]] msg_t& message) {
+void Com_RunServerPacket(const netadr_t& from, msg_t& message) {
     const bool timed = com.speeds->intValue == SPEEDS_OF_PACKETS;
     const int start = timed ? Sys_Milliseconds() : 0;
-    //@server     SV_PacketEvent(from, message);
+    SV_PacketEvent(from, message);
     if (timed) Com_Printf("SV_PacketEvent time: %i\n", Sys_Milliseconds() - start);
 }
 

@@ -50,7 +50,7 @@ void ApplyChangedSettings() {
 int MinimumFrameMsec() {
     if (IsDedicated()) {
         pacing.frameBias = 0;
-        //@server         return SV_MsecUntilFrame();
+        return SV_MsecUntilFrame();
     }
 
     const bool unfocused = !com.windowFocused && com.maxfpsUnfocused->intValue > 0;
@@ -67,7 +67,7 @@ void WaitForFrame(int minMsec) {
     };
     do {
         int wait = timeLeft();
-        //@server         if (com.sv_running->intValue) wait = std::min(wait, SV_SendQueuedPackets());
+        if (com.sv_running->intValue) wait = std::min(wait, SV_SendQueuedPackets());
         if (!com.dedicatedMode && wait > com.yieldCPU->intValue) {
             wait = com.yieldCPU->intValue;
             Com_EventLoop();
@@ -94,13 +94,13 @@ void BecomeDedicated() {
     //@client     CL_Shutdown("", false);
     //@client     CL_ClearMemory();
     Sys_ShowConsole(CONSOLE_SHOWN, true);
-    //@server     SV_AddDedicatedCommands();
+    SV_AddDedicatedCommands();
     com.dedicatedMode = true;
 }
 
 void BecomeClient() {
-    //@server     SV_Shutdown("dedicated set to 0");
-    //@server     SV_RemoveDedicatedCommands();
+    SV_Shutdown("dedicated set to 0");
+    SV_RemoveDedicatedCommands();
     //@client     CL_Init();
     Sys_ShowConsole(com.viewlog->intValue, false);
     com.dedicatedMode = false;
@@ -146,10 +146,10 @@ void RunFrame() {
     com.frameTime = Com_EventLoop();
     const int realMsec = Math_WrapSubtract(com.frameTime, pacing.lastFrameTime);
     Cbuf_Execute();
-    [[maybe_unused]] const int msec = ClampedMsec(ScaledMsec(realMsec));
+    const int msec = ClampedMsec(ScaledMsec(realMsec));
 
     at.server = Sys_Milliseconds();
-    //@server     SV_Frame(msec);
+    SV_Frame(msec);
     FollowDedicatedSetting();
 
     at.events = at.client = at.end = Sys_Milliseconds();

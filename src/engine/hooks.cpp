@@ -2,6 +2,7 @@
 
 #include "base/print.h"
 #include "client/client.h"
+#include "collision/collision.h"
 #include "common/hooks.h"
 #include "common/state.h"
 #include "engine/configuration.h"
@@ -11,6 +12,7 @@
 #include "network/sockets.h"
 #include "platform/hooks.h"
 #include "platform/host.h"
+#include "server/bots.h"
 #include "server/server.h"
 #include "vm/vm.h"
 
@@ -18,7 +20,7 @@ namespace {
 
 void OfferCommand([[maybe_unused]] const char* line) {
     //@client     if (Cvar_IsOn(com.cl_running) && CL_CGameCommand()) return;
-    //@server     if (Cvar_IsOn(com.sv_running) && SV_GameCommand()) return;
+    if (Cvar_IsOn(com.sv_running) && SV_GameCommand()) return;
     //@client     if (Cvar_IsOn(com.cl_running) && CL_UICommand()) return;
     //@client     CL_ForwardCommandToServer(line);
 }
@@ -29,7 +31,7 @@ void ConnectCore() {
     com_hooks.unknownCommand = OfferCommand;
     com_hooks.stopHunkUsers = [] {
         //@client         CL_StopHunkUsers();
-        //@server         SV_ShutdownGameModule();
+        SV_ShutdownGameModule();
     };
     com_hooks.forgetHunkUsers = VM_FreeAll;
     com_hooks.pumpMessages = Sys_PumpMessages;
@@ -51,10 +53,11 @@ void ConnectNetwork() {
 }
 
 void ConnectServer() {
-    //@server     sv_hooks.setConsoleStatus = Sys_SetConsoleStatus;
-    //@server     sv_hooks.waitForWork = [] {
-    //@server         if (Cbuf_IsEmpty()) Sys_Sleep(-1);
-    //@server     };
+    CM_SetHooks({SV_BotDrawDebugPolygons});
+    sv_hooks.setConsoleStatus = Sys_SetConsoleStatus;
+    sv_hooks.waitForWork = [] {
+        if (Cbuf_IsEmpty()) Sys_Sleep(-1);
+    };
     //@client     sv_hooks.disconnectClient = [] { CL_DisconnectIfRunning(false); };
     //@client     sv_hooks.prepareClientForMap = [] {
     //@client         CL_MapLoading();

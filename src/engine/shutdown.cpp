@@ -34,9 +34,9 @@ errorCode_t Escalate(errorCode_t code) {
     return Cvar_IsOn(com.buildScript) || lastError.quickCount > MAX_QUICK_ERRORS ? ERROR_FATAL : code;
 }
 
-void LeaveGame([[maybe_unused]] const std::string& reason) {
+void LeaveGame(const std::string& reason) {
     VM_BeginForcedUnload();
-    //@server     SV_Shutdown(reason.c_str());
+    SV_Shutdown(reason.c_str());
     Com_EndRedirect();
     //@client     CL_DisconnectIfRunning(false);
     //@client     CL_FlushMemory();
@@ -48,7 +48,7 @@ void LeaveGame([[maybe_unused]] const std::string& reason) {
     const std::string reason = std::string{"Server fatal crashed: "} + message;
     VM_BeginForcedUnload();
     //@client     CL_Shutdown(reason.c_str(), true);
-    //@server     SV_Shutdown(reason.c_str());
+    SV_Shutdown(reason.c_str());
     Com_EndRedirect();
     VM_EndForcedUnload();
     Com_CloseLogAndJournal();
@@ -94,7 +94,7 @@ void Com_Quit_f() {
     if (!com.errorEntered) {
         const std::string reason = Cmd_ArgsFrom(1);
         VM_BeginForcedUnload();
-        //@server         SV_Shutdown(reason.empty() ? "Server quit" : reason.c_str());
+        SV_Shutdown(reason.empty() ? "Server quit" : reason.c_str());
         //@client         CL_Shutdown(reason.empty() ? "Client quit" : reason.c_str(), true);
         VM_EndForcedUnload();
         Com_CloseLogAndJournal();

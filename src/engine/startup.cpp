@@ -106,7 +106,7 @@ void StartSubsystems() {
     Com_RandomBytes(Bytes_OfWritableRecord(port));
     Netchan_Init(port);
     VM_Init();
-    //@server     SV_Init();
+    SV_Init();
 
     com.dedicated->modified = false;
     //@client     if (!com.dedicatedMode) CL_Init();

@@ -69,9 +69,8 @@ void RegisterVariables() {
         .dropsim = Cvar_Get("net_dropsim", "", CVAR_TEMPORARY),
     };
     vars.socksPassword->flags &= ~CVAR_ARCHIVE;  // which "seta" would have given it
-    Cvar_SetDescription(vars.enabled,
-                        "Networking options, bitmask:\n 1 - enable IPv4\n 2 - enable IPv6\n"
-                        " 4 - prioritize IPv6 connections over IPv4\n 8 - disable IPv6 multicast");
+    Cvar_SetDescription(vars.enabled, "Networking options, bitmask:\n 1 - enable IPv4\n 2 - enable IPv6\n"
+                                      " 4 - prioritize IPv6 connections over IPv4\n 8 - disable IPv6 multicast");
 }
 
 // Whether a setting has changed since the last call.

@@ -74,7 +74,8 @@ std::span<usercmd_t> ReadUserCommands(const client_t& client, msg_t& msg, std::s
     }
 
     const char* acknowledged = client.reliableCommands[client.reliableAcknowledge & RELIABLE_MASK];
-    const int32_t key = sv.checksumFeed ^ client.messageAcknowledge ^ MSG_HashKey(acknowledged, USERCMD_KEY_TEXT_LENGTH);
+    const int32_t key =
+        sv.checksumFeed ^ client.messageAcknowledge ^ MSG_HashKey(acknowledged, USERCMD_KEY_TEXT_LENGTH);
     usercmd_t previous = {};
     for (usercmd_t& command : storage.first(count)) {
         MSG_ReadDeltaUsercmdKey(msg, key, previous, command);

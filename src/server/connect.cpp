@@ -252,7 +252,8 @@ void SV_DirectConnect(const netadr_t& from) {
 
     request_t request = {from};
     SV_CopyUserinfo(request.userinfo, Cmd_Argv(1));
-    if (!ReadChallenge(request) || !ReadProtocol(request) || !CompleteUserinfo(request) || !CheckFilter(request)) return;
+    if (!ReadChallenge(request) || !ReadProtocol(request) || !CompleteUserinfo(request) || !CheckFilter(request))
+        return;
     SV_RefundAddress(from);
 
     client_t* client = ChooseSlot(request);

@@ -59,8 +59,8 @@ bool SV_FilterNode(const filterNode_t& rule, const subject_t& subject) {
     const char* wanted = NamesVariable(rule.value) ? Cvar_GetStringValue(rule.value.c_str() + 1) : rule.value.c_str();
     if (rule.op == FILTER_MATCH) return Com_WildcardMatch(wanted, actual);
 
-    const auto order = rule.quoted ? Str_CaseCompare(actual.c_str(), wanted) <=> 0
-                                   : Str_ToInt(actual) <=> Str_ToInt(wanted);
+    const auto order =
+        rule.quoted ? Str_CaseCompare(actual.c_str(), wanted) <=> 0 : Str_ToInt(actual) <=> Str_ToInt(wanted);
     switch (rule.op) {
     case FILTER_EQ: return std::is_eq(order);
     case FILTER_NE: return std::is_neq(order);

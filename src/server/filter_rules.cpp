@@ -152,8 +152,8 @@ constexpr chrono::year LAST_YEAR{9999};  // a fifth digit would sort before all 
 // The last day of a month stays the last. For that, February ends on the 28th in every year.
 chrono::year_month_day AddMonths(chrono::year_month_day date, int64_t count) {
     const chrono::year_month month = date.year() / date.month() + chrono::months{count};
-    const chrono::day oldLast = date.month() == chrono::February ? chrono::day{28}
-                                                                 : (date.year() / date.month() / chrono::last).day();
+    const chrono::day oldLast =
+        date.month() == chrono::February ? chrono::day{28} : (date.year() / date.month() / chrono::last).day();
     const chrono::day newLast = (month / chrono::last).day();
     return month / (date.day() >= oldLast ? newLast : std::min(date.day(), newLast));
 }

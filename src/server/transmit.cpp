@@ -151,7 +151,8 @@ int SV_RateDelay(const client_t& client) {
     if (client.rate == 0) return 0;
 
     const netchan_t& channel = client.netchan;
-    const int bytes = channel.lastSentSize + (channel.remoteAddress.type == NA_IP6 ? IP6_HEADER_BYTES : IP_HEADER_BYTES);
+    const int bytes =
+        channel.lastSentSize + (channel.remoteAddress.type == NA_IP6 ? IP6_HEADER_BYTES : IP_HEADER_BYTES);
     const double rate = static_cast<float>(client.rate) * com.timescale->floatValue;
     const int delay = bytes * 1000 / Math_FloatToInt(std::clamp<double>(rate, 1, INT_MAX));
 

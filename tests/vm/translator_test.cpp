@@ -7,34 +7,11 @@
 
 #include "common/cvar.h"
 #include "modules/language.h"
-#include "support/test_core.h"
-#include "vm/shared_calls.h"
+#include "vm/fixtures/test_vm.h"
 
 namespace {
 
 using testing::HasSubstr;
-
-class Translated : public testing::Test {
-protected:
-    Translated() { VM_Init(); }
-    ~Translated() override { VM_FreeAll(); }
-
-    vm_t* Load(const char* folder, vmInterpret_t mode) {
-        VM_FreeAll();
-        std::filesystem::remove_all(core_.GamePath() / "vm");
-        for (const auto& entry : std::filesystem::recursive_directory_iterator{folder}) {
-            const std::string name = entry.path().lexically_relative(folder).generic_string();
-            if (entry.is_regular_file()) core_.AddFile(name, Test_ReadFile(entry.path()));
-        }
-        vm_t* vm = VM_Create(
-            VM_GAME, [](const SyscallArgs& args) { return VM_SharedSystemCall(args).value(); }, mode);
-        if (!vm || VM_Mode(*vm) != mode) throw std::runtime_error{Test_TakeOutput()};
-        return vm;
-    }
-
-private:
-    TestCore core_;
-};
 
 std::vector<std::vector<intptr_t>> RunFunctions(vm_t* vm) {
     constexpr int32_t EDGES[] = {0, 1, -1, INT32_MIN, INT32_MAX, 0x7fc00000, 0x7f800000, 0x80};
@@ -52,11 +29,12 @@ std::vector<std::vector<intptr_t>> RunFunctions(vm_t* vm) {
     return results;
 }
 
-TEST_F(Translated, BytecodeComputesWhatTheLibraryDoes) {
-    const auto expected = RunFunctions(Load(LANGUAGE_MODULE, VMI_NATIVE));
+TEST(Translator, BytecodeComputesWhatTheLibraryDoes) {
+    TestVm core;
+    const auto expected = RunFunctions(core.LoadFolder(LANGUAGE_MODULE, VMI_NATIVE));
     for (const char* folder : {LANGUAGE_MODULE, LANGUAGE_MODULE_VERSION_1}) {
         for (const vmInterpret_t mode : {VMI_BYTECODE, VMI_COMPILED}) {
-            const auto results = RunFunctions(Load(folder, mode));
+            const auto results = RunFunctions(core.LoadFolder(folder, mode));
             for (int call = 0; call < LANGUAGE_FUNCTION_COUNT; ++call)
                 EXPECT_EQ(results[call], expected[call]) << "call " << call << ", mode " << mode << ", " << folder;
         }
@@ -64,10 +42,11 @@ TEST_F(Translated, BytecodeComputesWhatTheLibraryDoes) {
     EXPECT_THAT(Test_TakeOutput(), HasSubstr("external jump table targets"));
 }
 
-TEST_F(Translated, EveryModePassesTextsSurvivesErrorsAndRestarts) {
+TEST(Translator, EveryModePassesTextsSurvivesErrorsAndRestarts) {
+    TestVm core;
     for (const vmInterpret_t mode : {VMI_NATIVE, VMI_BYTECODE, VMI_COMPILED}) {
         SCOPED_TRACE(mode);
-        vm_t* vm = Load(LANGUAGE_MODULE, mode);
+        vm_t* vm = core.LoadFolder(LANGUAGE_MODULE, mode);
         Test_TakeOutput();
         EXPECT_STREQ(VM_ArgToText(*vm, VM_Call(vm, LANGUAGE_GREET, -7)), "farewell");
         EXPECT_EQ(Test_TakeOutput(), "lap -007");
@@ -79,9 +58,10 @@ TEST_F(Translated, EveryModePassesTextsSurvivesErrorsAndRestarts) {
     }
 }
 
-TEST_F(Translated, SymbolsNameTheFunctions) {
+TEST(Translator, SymbolsNameTheFunctions) {
+    TestVm core;
     Cvar_Set("developer", "1");
-    const vm_t* vm = Load(LANGUAGE_MODULE, VMI_BYTECODE);
+    const vm_t* vm = core.LoadFolder(LANGUAGE_MODULE, VMI_BYTECODE);
     EXPECT_STREQ(VM_ValueToSymbol(*vm, 0), "vmMain");
     EXPECT_STREQ(VM_ValueToSymbol(*vm, VM_SymbolToValue(*vm, "Reflect") + 2), "Reflect+2");
 }

@@ -1,0 +1,195 @@
+// Hostile modules are refused, or stopped, or kept inside their data, under both engines.
+#include <gmock/gmock.h>
+
+#include "base/text.h"
+#include "bytecode/assembler.h"
+#include "common/cvar.h"
+#include "vm/fixtures/test_vm.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+constexpr const char* SOUND_MODULE = "proc main 16; const 2; arg 8; const 1; arg 12; syscall 1000; return; endproc";
+
+// What the loader printed if it refused the module, or else the drop error, or else the result.
+std::string Outcome(TestVm& core, const std::string& source, vmInterpret_t mode) {
+    Test_TakeOutput();
+    vm_t* vm = core.Assemble(source, mode);
+    if (!vm) return Test_TakeOutput();
+
+    const GuardedRegion guarded{*vm};
+    const programStack_t stack = vm->stack;
+    std::string outcome;
+    const auto error = Test_Catch([&] { outcome = Str_Format("gives %i.", static_cast<int>(VM_Call(vm, 0))); });
+    EXPECT_TRUE(vm->callLevel == 0 && vm->stack.top == stack.top && vm->stack.bottom == stack.bottom);
+    EXPECT_TRUE(!error || error->code == ERROR_DROP);
+    return error ? error->message : outcome;
+}
+
+struct case_t {
+    std::string source;
+    const char* interpreted;
+    const char* compiled = interpreted;
+};
+
+void Check(std::initializer_list<case_t> cases) {
+    TestVm core;
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_THAT(Outcome(core, c.source, VMI_BYTECODE), HasSubstr(c.interpreted));
+        EXPECT_THAT(Outcome(core, c.source, VMI_COMPILED), HasSubstr(c.compiled));
+        EXPECT_EQ(Outcome(core, SOUND_MODULE, VMI_COMPILED), "gives 7.");
+    }
+}
+
+// The region has 0x20000 bytes, of which 16 are data.
+std::string Main(const std::string& body, const std::string& behind = "") {
+    return "word 0x11223344; word 0x55667788; word 0; proc main 16; " + body + "; endproc; " + behind;
+}
+
+std::string Repeated(const std::string& text, int count) {
+    return count == 0 ? "" : text + ";" + Repeated(text, count - 1);
+}
+
+TEST(Sandbox, TheVerifierRefuses) {
+    Check({
+        {"goto 0;" + Main(""), "OP_CONST outside a procedure at 0"},
+        {"undef;" + Main(""), "OP_UNDEF outside a procedure at 0"},
+        {Main("", "push; jump; undef"), "OP_PUSH outside a procedure at 3"},
+        {Main("", "local 8; pop"), "missing proc frame for OP_LOCAL 8 at 3"},
+        {Main("", "push; leave 16"), "unexpected proc end at 4"},
+        {Main("", "break"), "missing return instruction at the end of the image"},
+        {Main("", "undef; proc late 8; endproc"), "missing proc end before 4"},
+        {Main("enter 8"), "missing proc end before 1"},
+        {"proc main 8; const 1; return", "missing end proc for 0"},
+        {"proc main -8; endproc", "bad entry programStack -8 at 0"},
+        {"proc main 65536; endproc", "bad entry programStack 65536 at 0"},
+        {"proc main 6; endproc", "bad entry programStack 6 at 0"},
+        {Main("const 1; leave 8"), "bad programStack 8 at 2"},
+        {Main("const 1; const 1; return; pop"), "bad opStack 8 at 3"},
+
+        {Main("const 1; add; return"), "opStack underflow at 2"},
+        {Main("load4"), "opStack underflow at 1"},
+        {Main("call"), "bad call opStack at 1"},
+        {Main(Repeated("const 1", 30)), "opStack overflow at 30"},
+
+        {Main("const 0; const 0; eq other", "proc other 8; endproc"), "jump target 6 at 3 is out of range (1,4)"},
+        {Main("goto 0"), "jump target 0 at 2 is out of range (1,3)"},
+        {Main("goto 4; const 1; pop"), "jump target 4 has bad opStack 4"},
+        {Main("here: goto here"), "self loop at 1"},
+        {Main("const 99; call; pop"), "call target 99 is out of range"},
+        {Main("const 1; call; pop"), "call target 1 has bad opcode OP_CONST"},
+        {Main("const main; call; pop"), "explicit vmMain call inside VM at 2"},
+
+        {Main("local 4; load4; pop"), "bad OP_LOAD4 address 4"},
+        {Main("local 272; load1; pop"), "bad OP_LOAD1 address 272"},
+        {Main("const 13; load4; pop"), "bad OP_LOAD4 address 13"},
+        {Main("const -1; load1; pop"), "bad OP_LOAD1 address -1"},
+        {Main("const 16; const 1; negi; store1"), "bad OP_STORE1 address 16 at 4"},
+        {Main("const 1; arg 16"), "bad argument address 16 at 2"},
+        {Main("const 1; arg 4"), "bad argument address 4 at 2"},
+        {Main("const 4; const 8; block_copy -4"), "bad count -4 for block copy at 3"},
+        {Main("const 4; const 16; block_copy 4"), "bad src for block copy at 3"},
+        {Main("local 0; const 4; block_copy 4"), "bad dst for block copy at 3"},
+    });
+}
+
+TEST(Sandbox, ControlStaysOnItsPaths) {
+    constexpr const char* BAD_JUMP = "VM program counter out of range in OP_JUMP";
+    constexpr const char* BAD_CALL = "VM program counter out of range in OP_CALL";
+    constexpr const char* BAD_LOCATION = "program tried to execute code at bad location inside VM";
+    const std::string other = "proc other 8; inside: target inside; const 5; return; endproc;";
+    const std::string hide = "; bcom; bcom; ";
+    Check({
+        {Main("const inside" + hide + "jump", other), BAD_JUMP, BAD_LOCATION},
+        {Main("const main" + hide + "jump; target main"), BAD_JUMP, BAD_LOCATION},
+        {Main("const -1" + hide + "jump"), BAD_JUMP, BAD_LOCATION},
+        {Main("const unlisted" + hide + "jump; unlisted:"), BAD_JUMP, BAD_LOCATION},
+        {Main("const pad" + hide + "jump", "pad: target pad; undef"), BAD_JUMP, BAD_LOCATION},
+        {Main("const 1; const flat" + hide + "jump; pop; flat: target flat"), BAD_JUMP, BAD_LOCATION},
+        {Main("const deep" + hide + "jump; const 1; goto deep; deep: return"), BAD_JUMP, BAD_LOCATION},
+        {Main("const 3; const deep" + hide + "jump; negi; goto deep; deep: return"), "gives 3."},
+
+        {Main("const inside" + hide + "call; return", other), BAD_CALL, BAD_LOCATION},
+        {Main("const 0x7fffffff" + hide + "call; return"), BAD_CALL, "program tried to execute code outside VM"},
+        {Main("const other" + hide + "call; return", other), "gives 5."},
+
+        // The constant before the jump or call is sound, but another path brings another.
+        {Main("const inside; goto use; pop; const end; use: jump; end:", other), BAD_JUMP, BAD_LOCATION},
+        {Main("const inside; goto use; pop; const other; use: call; return", other), BAD_CALL, BAD_LOCATION},
+
+        // A bad list is dropped. Direct jumps keep their targets, also those amid an expression.
+        {Main("target 999; const 3; goto on; negi; on: const there" + hide + "jump; there: return"), BAD_JUMP,
+         BAD_LOCATION},
+        {Main("target 999; const there" + hide + "jump; there: const 3; goto on; negi; on: return"), "gives 3."},
+
+        // No return point lies in the frames.
+        {Main("const other; call; const 1; add; return",
+              "proc other 8; local 8; const 3; store4; const 5; return; endproc; undef"),
+         "gives 6."},
+    });
+}
+
+TEST(Sandbox, StacksAreBounded) {
+    constexpr const char* INTERPRETED = "VM programStack overflow";
+    constexpr const char* COMPILED = "program tried to overflow program stack";
+    const auto recursion = [](int frame, const std::string& body) {
+        return Main("const deep; call; return", Str_Format("proc deep %i; %s; endproc", frame, body.c_str()));
+    };
+    Check({
+        {recursion(16, "local 8; push; store4; const deep; call; return"), INTERPRETED, COMPILED},
+        {recursion(65532, "local 8; push; store4; const deep; call; return"), INTERPRETED, COMPILED},
+        {recursion(0, "const deep; call; return"), INTERPRETED, COMPILED},
+        {recursion(0, "syscall 1002; return"), INTERPRETED, COMPILED},
+        {recursion(40000, "syscall 1002; return"), INTERPRETED, COMPILED},
+        {recursion(8, Repeated("const 1; negi", 20) + "const deep; call;" + Repeated("add", 20) + "return"),
+         "VM opStack overflow", "program tried to overflow opcode stack"},
+        {Main("push; negi; return"), "gives 0."},
+        {Main("const empty; call; return", "proc empty 8; endproc"), "gives 0."},
+    });
+}
+
+TEST(Sandbox, AddressesStayInsideTheData) {
+    constexpr const char* READ = "program tried to read out of data segment";
+    constexpr const char* WRITE = "program tried to write out of data segment";
+    const std::string readBack = "; const 4; load1; return";
+    Check({
+        {Main("const 0x20004; ignore; load1; return"), "gives 68.", READ},
+        {Main("const 0x20004; goto use; pop; const 8; use: load1; return"), "gives 68.", READ},
+        {Main("const 0x20004; goto use; pop; local 8; use: load1; return"), "gives 68.", READ},
+        {Main("local 44; const 0x40000000; add; load1; return"), "gives 68.", READ},
+        {Main("const 0x20004; goto use; pop; const 8; use: const 9; store1" + readBack), "gives 9.", WRITE},
+        {Main("const 1; arg 8; syscall 1000; pop; const 0x20004; ignore; load1; return"), "gives 68.", READ},
+        {Main("const 0x1ffff; ignore; negi; negi; const -1; store4; const 1; return"), "gives 1."},
+        {Main("const 15; const 9; store1; const 15; load1; return"), "gives 9."},
+
+        // A constant and a frame address that name the same word.
+        {Main("bss 0x17ff0; local 8; const 1; negi; store4; const 0x1ffd0; const 16; add; const 2; store4;"
+              "local 8; load4; return"),
+         "gives 2."},
+
+        // Copies are cut at the end of the region, take every byte, and may overlap.
+        {Main("const -2; bcom; bcom; const 4; block_copy 12; const 0x1fffe; ignore; load4; return"), "gives 13124."},
+        {Main("const 4; const -1; bcom; bcom; block_copy 12; const 4; load4; return"), "gives 287453952."},
+        {Main("const 5; const 4; block_copy 6; const 8; load4; return"), "gives 1433897745."},
+    });
+}
+
+TEST(Sandbox, DivisionsWithoutAResultStop) {
+    Check({
+        {Main("const 1; const 0; divi; return"), VM_BAD_DIVISION},
+        {Main("const 1; const 12; load4; modu; return"), VM_BAD_DIVISION},
+        {Main("const 0x80000000; const -1; divi; return"), VM_BAD_DIVISION},
+        {Main("const 0x80000000; const 1; negi; modi; return"), VM_BAD_DIVISION},
+        {Main("const 0x80000000; const -1; divu; return"), "gives 0."},
+    });
+}
+
+TEST(Sandbox, WithoutTheDataCheckCompiledCodeMasks) {
+    TestVm core{"+set vm_rtChecks 7"};
+    const std::string source = Main("const 1; arg 8; syscall 1000; pop; const 0x20003; const 1; add; load1; return");
+    EXPECT_EQ(Outcome(core, source, VMI_COMPILED), "gives 68.");
+}
+
+}  // namespace

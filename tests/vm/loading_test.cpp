@@ -74,7 +74,8 @@ TEST(Loading, SizesTheRegionAndSurvivesOneThatIsTooLarge) {
 
 TEST(Loading, TakesOnlyTheJumpTargetsThatBelongToTheImage) {
     // With the list, which names another instruction, the jump is refused.
-    const moduleImage_t image = Asm_Assemble("proc main 8; const on; bcom; bcom; jump; on: const 1; return; target 1; endproc");
+    const moduleImage_t image =
+        Asm_Assemble("proc main 8; const on; bcom; bcom; jump; on: const 1; return; target 1; endproc");
     const std::vector<uint8_t> file = Image_Write(image, IMAGE_VERSION_1);
     const std::vector<uint8_t> list = Image_WriteJumpTargets(image);
 
@@ -153,9 +154,8 @@ TEST(Loading, CommandsReportOnModules) {
     Test_TakeOutput();
     EXPECT_EQ(Test_Run("vmprofile game"), "");
     EXPECT_EQ(Test_Run("vmprofile ui; vmprofile x"), " ui is not running.\n unknown VM name 'x'\n");
-    EXPECT_EQ(Test_Run("vminfo"),
-              "Registered virtual machines:\nyagame : interpreted\n"
-              "    code length :      58\n    table length:      72\n    data length :  131072\n");
+    EXPECT_EQ(Test_Run("vminfo"), "Registered virtual machines:\nyagame : interpreted\n"
+                                  "    code length :      62\n    table length:      72\n    data length :  131072\n");
 
     Cvar_Set("developer", "1");
     vm_t* vm = core.Load(CounterWith(""), VMI_BYTECODE);

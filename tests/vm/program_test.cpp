@@ -30,8 +30,8 @@ TEST(Rewrites, ApplyOnlyWhereNothingCanTell) {
         {"local 12; goto in; pop; local 8; in: local 8; load4; store4", 0},
         {read + call, 4},
         {call + read, 0},
-        {"top:" + read + call + "goto top", 0},
-        {"top:" + read + "middle: goto top;" + call + "goto middle", 0},
+        {"top: " + read + call + "goto top", 0},
+        {"top: " + read + "middle: goto top;" + call + "goto middle", 0},
         {read + call + "push; jump", 0},
         {"push; push; lti on; goto end; on: break; end:", 2},
         {"push; push; ltf on; goto end; on: break; end:", 0},
@@ -114,7 +114,8 @@ TEST(Patches, ChangeDataAndTheWayAddressesAreChecked) {
 TEST(Compiler, SpendsNoCodeOnWhatItKnows) {
     TestVm core;
     const auto size = [&core](const std::string& body) {
-        return core.Assemble("proc main 32; local 8; load4; arg 12;" + body + "; end: endproc", VMI_COMPILED)->codeLength;
+        return core.Assemble("proc main 32; local 8; load4; arg 12;" + body + "; end: endproc", VMI_COMPILED)
+            ->codeLength;
     };
     const std::string reload = "local 8; load4; pop";
     const std::string computedStore = "local 8; load4; const 1; store4;";

@@ -170,9 +170,11 @@ TEST(Sandbox, AddressesStayInsideTheData) {
          "gives 2."},
 
         // Copies are cut at the end of the region, take every byte, and may overlap.
-        {Main("const -2; bcom; bcom; const 4; block_copy 12; const 0x1fffe; ignore; load4; return"), "gives 13124."},
-        {Main("const 4; const -1; bcom; bcom; block_copy 12; const 4; load4; return"), "gives 287453952."},
-        {Main("const 5; const 4; block_copy 6; const 8; load4; return"), "gives 1433897745."},
+        {Main("const -2; bcom; bcom; const 4; block_copy 12; const 0x1fffe; ignore; load4; const 0x3344; sub; return"),
+         "gives 0."},
+        {Main("const 4; const -1; bcom; bcom; block_copy 12; const 4; load4; const 0x11223300; sub; return"),
+         "gives 0."},
+        {Main("const 5; const 4; block_copy 6; const 8; load4; const 0x55778811; sub; return"), "gives 0."},
     });
 }
 

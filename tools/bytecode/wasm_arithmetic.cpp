@@ -84,6 +84,14 @@ expression_t CopySign(procedure_t& p, const expression_t& size, const expression
     return Expr_Apply(p, {absolute, WithConstant(p, sign, INT32_MIN, "band")}, "bor");
 }
 
+// A NaN on either side is the result. The two zeros are not told apart: clang only asks where they cannot meet.
+wasmValue_t Extreme(procedure_t& p, const expression_t& left, const expression_t& right, opcode_t rightWins) {
+    const expression_t a = Proc_Freeze(p, left);
+    const expression_t b = Proc_Freeze(p, right);
+    const wasmValue_t otherwise = Select(p, {a}, {b}, Compare(p, b, b, OP_EQF, false));
+    return Select(p, {b}, otherwise, Compare(p, b, a, rightWins, false));
+}
+
 // Each half converts exactly, so their sum is rounded only once.
 expression_t UnsignedToFloat(procedure_t& p, const expression_t& value) {
     const expression_t bits = Proc_Freeze(p, value);
@@ -153,6 +161,8 @@ wasmValue_t ComputeFromTwo(procedure_t& p, wasmOpcode_t opcode, const wasmValue_
     switch (opcode) {
     case WASM_I32_ROTL: return {Rotate(p, a[0], b[0], true)};
     case WASM_I32_ROTR: return {Rotate(p, a[0], b[0], false)};
+    case WASM_F32_MIN: return Extreme(p, a[0], b[0], OP_LTF);
+    case WASM_F32_MAX: return Extreme(p, a[0], b[0], OP_GTF);
     case WASM_F32_COPYSIGN: return {CopySign(p, a[0], b[0])};
     case WASM_I64_EQ: return {IsWideZero(p, CombineWords(p, a, b, "bxor"))};
     case WASM_I64_NE: return {IsZero(p, IsWideZero(p, CombineWords(p, a, b, "bxor")))};

@@ -66,6 +66,8 @@ uint32_t Floats(uint32_t a, uint32_t b) {
 
     const float results[] = {-wild,
                              wild * tame - 1,
+                             wild < -2 ? -2 : wild,
+                             wild > 3 ? 3 : wild,
                              __builtin_fabsf(wild),
                              __builtin_copysignf(tame, wild),
                              __builtin_sqrtf(tame),

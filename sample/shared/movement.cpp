@@ -23,7 +23,7 @@ constexpr float STEP_HEIGHT = 18;
 constexpr float GROUND_REACH = 0.25f;
 constexpr float LEAST_FLOOR_NORMAL = 0.7f;
 constexpr int MAX_DEFLECTIONS = 4;
-constexpr float REBOUND = 1.002f;  // a little more than the way in is taken off, or rounding sticks to walls
+constexpr float PUSH_OFF_SPEED = 1;  // a move exactly along a slope is stopped by rounding
 
 constexpr int STRIDE = 256;  // of bobCycle, which a byte carries
 constexpr float STRIDE_PER_UNIT = 2;
@@ -114,10 +114,10 @@ motion_t Slide(motion_t motion, float seconds, int32_t clientNum) {
 
         const vector3_t normal = trace.plane.normal;
         motion.metWall |= !IsFloor(trace);
-        motion.velocity -= normal * (Vec3_Dot(motion.velocity, normal) * REBOUND);
+        motion.velocity += normal * (PUSH_OFF_SPEED - Vec3_Dot(motion.velocity, normal));
         if (Vec3_Dot(motion.velocity, lastNormal) < 0) {
             const vector3_t crease = Vec3_Normalized(Vec3_Cross(normal, lastNormal));
-            motion.velocity = crease * Vec3_Dot(motion.velocity, crease);
+            motion.velocity = crease * Vec3_Dot(motion.velocity, crease) + (normal + lastNormal) * PUSH_OFF_SPEED;
         }
         lastNormal = normal;
         seconds *= 1 - trace.fraction;
@@ -162,7 +162,7 @@ void Walk(playerState_t& runner, vector3_t intent, float seconds) {
     Advance(runner, seconds, true);
     Settle(runner, STEP_HEIGHT);
 
-    runner.bobCycle += static_cast<int32_t>(Vec3_Distance(from, runner.origin) * STRIDE_PER_UNIT);
+    runner.bobCycle += static_cast<int32_t>(Vec3_Distance(from, runner.origin) * STRIDE_PER_UNIT + 0.5f);
     if (runner.bobCycle >= STRIDE) Raise(runner, EVENT_FOOTSTEP);
     runner.bobCycle %= STRIDE;
 }

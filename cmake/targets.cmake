@@ -24,7 +24,7 @@ function(nemra_library name)
 endfunction()
 
 # nemra_test(<name> [DISPLAY] [SOURCES ...] [USES ...]): the GoogleTest program <name>_test, run by CTest as <name>.
-# With DISPLAY it gets an X server of its own; Wine has the one that it was started on.
+# With DISPLAY it gets the software Vulkan device and an X server of its own; Wine has the one that it was started on.
 function(nemra_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg DISPLAY "" "SOURCES;USES")
     if(NOT arg_SOURCES)
@@ -36,6 +36,10 @@ function(nemra_test name)
         add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" $<TARGET_FILE:${name}_test> --gtest_brief=1)
     else()
         add_test(NAME ${name} COMMAND ${name}_test --gtest_brief=1)
+    endif()
+    if(arg_DISPLAY)
+        set_tests_properties(${name} PROPERTIES
+            ENVIRONMENT "VK_LOADER_DRIVERS_SELECT=lvp*;LP_NUM_THREADS=2;XDG_RUNTIME_DIR=${CMAKE_CURRENT_BINARY_DIR};WAYLAND_DISPLAY=none")
     endif()
 endfunction()
 

@@ -9,7 +9,8 @@
 
 void RB_RestartBatch() {
     RB_EndSurface();
-    RB_BeginSurface(tess.shader, tess.fog);
+    tess.usedIndexes = tess.usedVertexes = 0;
+    tess.lightBits = 0;
 }
 
 void RB_CheckOverflow(int vertexes, int indexes) {

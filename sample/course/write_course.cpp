@@ -1,19 +1,37 @@
-// write_course <file>: writes the sample's map.
+// write_course <folder>: writes the sample's map with its pictures and its model.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "base/bytes.h"
+#include "course/armillary.h"
 #include "course/course.h"
-#include "map_writer/map_writer.h"
+#include "course/look.h"
+#include "course/textures.h"
+
+namespace {
+
+bool Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream file{path, std::ios::binary};
+    file << Bytes_AsText(bytes) << std::flush;
+    if (!file) std::perror(path.string().c_str());
+    return file.good();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fputs("usage: write_course <file>\n", stderr);
+        std::fputs("usage: write_course <folder>\n", stderr);
         return 2;
     }
+    const std::filesystem::path folder = argv[1];
 
-    std::ofstream file{argv[1], std::ios::binary};
-    file << Bytes_AsText(MapWriter_Write(Course_Scene())) << std::flush;
-    if (!file) std::perror(argv[1]);
-    return file ? 0 : 1;
+    for (const coursePicture_t& picture : Course_Pictures())
+        if (!Write(folder / picture.name, Paint_Picture(picture.width, picture.height, picture.painter))) return 1;
+    if (!Write(folder / "models/course/armillary.md3", ModelWriter_MD3(Course_Armillary()))) return 1;
+
+    const mapLumps_t map = MapWriter_CompileDrawn(Course_Scene(), Course_Look());
+    return Write(folder / "maps/course.bsp", MapWriter_Serialize(map)) ? 0 : 1;
 }

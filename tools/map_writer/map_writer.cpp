@@ -82,36 +82,13 @@ void AddBrush(compiler_t& compiler, const sceneBrush_t& brush) {
             {PlaneNumber(compiler, side.normal, side.dist), MapWriter_Shader(lumps, side.shader)});
 }
 
-// A texture repeats once between every other control point.
-void AddPatch(mapLumps_t& lumps, const scenePatch_t& patch) {
-    const bounds_t bounds = Winding_Bounds(patch.points);
-    lumps.surfaces.push_back({
-        .shader = MapWriter_Shader(lumps, patch.shader),
-        .fog = NO_MAP_FOG,
-        .kind = MAPSURF_PATCH,
-        .vertexes = {Count(lumps.vertexes), Count(patch.points)},
-        .lightmap = NO_MAP_LIGHTMAP,
-        .vectors = {bounds.mins, bounds.maxs},
-        .patchWidth = patch.width,
-        .patchHeight = patch.height,
-    });
-
-    for (int i = 0; i < Count(patch.points); ++i) {
-        lumps.vertexes.push_back({
-            .position = patch.points[i],
-            .st = {static_cast<float>(i % patch.width) / 2, static_cast<float>(i / patch.width) / 2},
-            .color = {UINT8_MAX, UINT8_MAX, UINT8_MAX, UINT8_MAX},
-        });
-    }
-}
-
 void AddModel(compiler_t& compiler, const sceneModel_t& model, const surfaceMaker_t& addSurfaces) {
     mapLumps_t& lumps = compiler.lumps;
     const int32_t firstSurface = Count(lumps.surfaces);
     const mapRange_t brushes = {Count(lumps.brushes), Count(model.brushes)};
 
     for (const sceneBrush_t& brush : model.brushes) AddBrush(compiler, brush);
-    for (const scenePatch_t& patch : model.patches) AddPatch(lumps, patch);
+    for (const scenePatch_t& patch : model.patches) MapWriter_AddPatch(lumps, patch);
     if (addSurfaces) addSurfaces(model, lumps);
     lumps.submodels.push_back(
         {Scene_ModelBounds(model), {firstSurface, Count(lumps.surfaces) - firstSurface}, brushes});
@@ -199,6 +176,28 @@ mapLumps_t MapWriter_Compile(const mapScene_t& scene, const surfaceMaker_t& addS
     AddTree(compiler, tree);
     if (scene.hasVisibility) lumps.visibility = Tree_Visibility(tree);
     return std::move(lumps);
+}
+
+void MapWriter_AddPatch(mapLumps_t& lumps, const scenePatch_t& patch) {
+    const bounds_t bounds = Winding_Bounds(patch.points);
+    lumps.surfaces.push_back({
+        .shader = MapWriter_Shader(lumps, patch.shader),
+        .fog = NO_MAP_FOG,
+        .kind = MAPSURF_PATCH,
+        .vertexes = {Count(lumps.vertexes), Count(patch.points)},
+        .lightmap = NO_MAP_LIGHTMAP,
+        .vectors = {bounds.mins, bounds.maxs},
+        .patchWidth = patch.width,
+        .patchHeight = patch.height,
+    });
+
+    for (int i = 0; i < Count(patch.points); ++i) {
+        lumps.vertexes.push_back({
+            .position = patch.points[i],
+            .st = {static_cast<float>(i % patch.width) / 2, static_cast<float>(i / patch.width) / 2},
+            .color = {UINT8_MAX, UINT8_MAX, UINT8_MAX, UINT8_MAX},
+        });
+    }
 }
 
 int32_t MapWriter_Shader(mapLumps_t& lumps, const sceneShader_t& shader) {

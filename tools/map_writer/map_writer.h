@@ -39,6 +39,9 @@ mapLumps_t MapWriter_Compile(const mapScene_t& scene, const surfaceMaker_t& addS
 // The shader's number; a new one is appended.
 int32_t MapWriter_Shader(mapLumps_t& lumps, const sceneShader_t& shader);
 
+// Appends it as a surface whose texture repeats once between every other control point.
+void MapWriter_AddPatch(mapLumps_t& lumps, const scenePatch_t& patch);
+
 std::vector<uint8_t> MapWriter_Serialize(const mapLumps_t& lumps);
 
 inline std::vector<uint8_t> MapWriter_Write(const mapScene_t& scene) {

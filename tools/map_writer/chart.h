@@ -1,0 +1,40 @@
+// A face or a patch laid flat, in world units, and the light that falls on it as lattices of samples.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "map_writer/drawing.h"
+
+using chartPlace_t = std::array<float, 2>;
+
+struct chart_t {
+    int32_t surface;
+    std::vector<chartPlace_t> vertexPlaces;
+
+    // A face goes on beyond its edges, so that those in one plane agree along them.
+    std::function<surfacePoint_t(chartPlace_t place)> pointAt;
+};
+
+struct lattice_t {
+    float spacing;
+    chartPlace_t origin;  // of the first sample
+    int width = 0;
+    int height = 0;
+    std::vector<vector3_t> values;
+
+    chartPlace_t Place(int sample) const;
+
+    // In samples, from the first.
+    chartPlace_t Position(chartPlace_t place) const;
+
+    vector3_t Interpolate(chartPlace_t place) const;
+};
+
+chart_t Chart_OfFace(const mapLumps_t& lumps, int32_t surface);
+chart_t Chart_OfPatch(int32_t surface, const scenePatch_t& patch);
+
+// Covers the chart, no more than LIGHTMAP_SIDE across. Where `light` has no answer, the neighbours' is used.
+lattice_t Chart_Sample(const chart_t& chart, float spacing,
+                       const std::function<std::optional<vector3_t>(surfacePoint_t)>& light);

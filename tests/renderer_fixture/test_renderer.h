@@ -56,6 +56,10 @@ public:
 
     // Begins a level, after shutting the last one down with `code` and clearing the hunk.
     void Start(refShutdownCode_t code = SHUTDOWN_KEEP_ALL);
+
+    // The same with neither window nor device, which is quick and needs no display. All works but drawing.
+    void StartWithoutDevice();
+
     const refExports_t* operator->() const { return exports_; }
 
     // One frame, with whatever `draw` puts into it. The second reads it back as a video frame. NEMRA_TEST_FRAMES names

@@ -32,14 +32,26 @@ std::span<const int16_t> SamplesFrom(const sfx_t& sound, int frame) {
     return std::span{*sound.chunks[index / CHUNK_SAMPLES]}.subspan(index % CHUNK_SAMPLES);
 }
 
-// The stride is a constant so that the compiler can vectorise the loop.
+// Splitting the gain keeps both products at 16 by 16 bits, which processors do eight at a time. The sum is exact.
+int32_t Scale(int16_t sample, int gain) {
+    const auto whole = static_cast<int16_t>(gain >> PAINT_FRACTION_BITS);
+    const auto fraction = static_cast<int16_t>(gain & ((1 << PAINT_FRACTION_BITS) - 1));
+    return sample * whole + (sample * fraction >> PAINT_FRACTION_BITS);
+}
+
+// The stride and the size of a group are constants so that the compiler vectorises the loop.
 template <size_t CHANNELS>
 size_t MixRun(std::span<paintFrame_t> frames, std::span<const int16_t> samples, gains_t gains) {
+    constexpr size_t GROUP = 8;
     const size_t count = std::min(frames.size(), samples.size() / CHANNELS);
-    for (size_t i = 0; i < count; ++i) {
-        frames[i].left += samples[i * CHANNELS] * gains.left >> PAINT_FRACTION_BITS;
-        frames[i].right += samples[i * CHANNELS + CHANNELS - 1] * gains.right >> PAINT_FRACTION_BITS;
-    }
+    const auto mix = [=](size_t i) {
+        frames[i].left += Scale(samples[i * CHANNELS], gains.left);
+        frames[i].right += Scale(samples[i * CHANNELS + CHANNELS - 1], gains.right);
+    };
+
+    const size_t grouped = count / GROUP * GROUP;
+    for (size_t i = 0; i < grouped; ++i) mix(i);
+    for (size_t i = grouped; i < count; ++i) mix(i);
     return count;
 }
 

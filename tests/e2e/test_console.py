@@ -22,7 +22,7 @@ if WINDOWS:
             engine = self.server(con_title="Operator")
             window = Window("Operator")
             window.type("/ech\t typed\n")
-            engine.expect(r"^\]/echo +typed\ntyped$")
+            engine.expect(r"^\]\\echo +typed\ntyped$")
 
             window.press("Up", "BackSpace", "Return")
             engine.expect("^type$")

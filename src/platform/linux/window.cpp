@@ -89,6 +89,13 @@ void SetFocus(bool focused) {
     Mouse_OnFocusChange(focused);
 }
 
+// A new window is placed by the corner of its frame.
+void OnMove(screenPoint_t client) {
+    screenPoint_t frame;
+    SDL_GetWindowBordersSize(video.window, &frame.y, &frame.x, nullptr, nullptr);
+    if (com.windowFocused && !com.windowMinimized) GLW_RememberPosition({client.x - frame.x, client.y - frame.y});
+}
+
 }  // namespace
 
 SDL_Window* GLW_Window() {
@@ -158,9 +165,7 @@ void GLW_HandleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_MINIMIZED: com.windowMinimized = true; return;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SHOWN: com.windowMinimized = false; return;
-    case SDL_WINDOWEVENT_MOVED:
-        if (com.windowFocused && !com.windowMinimized) GLW_RememberPosition({event.data1, event.data2});
-        return;
+    case SDL_WINDOWEVENT_MOVED: return OnMove({event.data1, event.data2});
     default: return;
     }
 }

@@ -139,9 +139,9 @@ LRESULT CALLBACK StatusProcedure(HWND control, UINT message, WPARAM wParam, LPAR
     return CallWindowProcA(console.statusProcedure, control, message, wParam, lParam);
 }
 
-HFONT MakeFont(const char* face, SIZE size, DWORD charset) {
-    return CreateFontA(size.cy, size.cx, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
+HFONT MakeFont(const char* face, SIZE size, DWORD pitch) {
+    return CreateFontA(size.cy, size.cx, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, pitch, face);
 }
 
 void CreateStatusBar() {
@@ -207,8 +207,8 @@ void Sys_CreateConsole(const windowSettings_t& settings) {
     console.window = CreateFrame(settings);
     if (!console.window) return;
 
-    console.textFont = MakeFont("Terminal", TEXT_FONT_SIZE, OEM_CHARSET);
-    console.statusFont = MakeFont("Tahoma", {0, -STATUS_FONT_HEIGHT}, DEFAULT_CHARSET);
+    console.textFont = MakeFont("Terminal", TEXT_FONT_SIZE, FIXED_PITCH | FF_MODERN);
+    console.statusFont = MakeFont("Tahoma", {0, -STATUS_FONT_HEIGHT}, DEFAULT_PITCH);
     console.buffer = ConsoleBuffer_Create(console.window, console.textFont);
     console.input = ConsoleInput_Create(console.window, console.textFont);
     CreateStatusBar();

@@ -133,8 +133,12 @@ void Mouse_Poll() {
     if (mouse.source == SOURCE_DIRECT) DirectMouse_Read();
     if (mouse.source != SOURCE_CURSOR) return;
 
-    // Also without in_lagged: what has moved since the last message would be lost in the jump to the centre.
-    if (POINT cursor; GetCursorPos(&cursor)) TrackCursor(cursor, 0);
+    // What has moved while the last frame was drawn would be lost in the jump to the centre.
+    for (MSG message; PeekMessageA(&message, sys_window.window, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE);)
+        DispatchMessageA(&message);
+    if (!Mouse_IsGrabbed()) return;
+
+    if (POINT cursor; Cvar_IsOn(sys_input.lagged) && GetCursorPos(&cursor)) TrackCursor(cursor, 0);
     if (mouse.lastCursor != mouse.cage.Centre()) CentreCursor();
 }
 

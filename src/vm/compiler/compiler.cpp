@@ -67,7 +67,7 @@ bool VM_Compile(vm_t& vm, std::span<const uint8_t> code) {
     VM_RewriteReturnedCalls(program);
 
     X86Encoder x86;
-    generator_t generator{vm, program, com.vm_rtChecks->intValue, x86};
+    generator_t generator{vm, program, com.vm_rtChecks->intValue, (Com_CpuFeatures() & CPU_SSE41) != 0, x86};
     Gen_Program(generator);
     const size_t codeLength = x86.Finish();
     const size_t landings = LandingsOffset(codeLength);

@@ -4,7 +4,6 @@
 #include "abi/cgame.h"
 #include "abi/game_calls.h"
 #include "abi/ui.h"
-#include "common/state.h"
 #include "vm/compiler/generator.h"
 #include "vm/program.h"
 
@@ -72,7 +71,7 @@ void Leave(generator_t& g) {
 // False for a system call that has no instruction of its own.
 bool InlineSystemCall(generator_t& g, int32_t number) {
     const roundingCalls_t& rounding = ROUNDING_CALLS[g.vm.slot];
-    const bool rounds = (number == rounding.floor || number == rounding.ceil) && (Com_CpuFeatures() & CPU_SSE41);
+    const bool rounds = (number == rounding.floor || number == rounding.ceil) && g.canRound;
     if (number != SYSCALL_SQRT && !rounds) return false;
 
     const value_t reg = g.operands.Writable(Gen_LoadFloat(g, VM_FIRST_ARGUMENT), VALUE_IN_XMM);

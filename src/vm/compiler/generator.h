@@ -12,6 +12,7 @@ struct generator_t {
     const vm_t& vm;
     std::span<const instruction_t> code;
     int checks;  // a mask of runtimeCheck_t
+    bool canRound;  // the processor has an instruction for floor and ceiling
     X86Encoder& x86;
 
     x86Label_t firstInstruction = x86.NewLabel(code.size());

@@ -131,6 +131,15 @@ TEST(Sandbox, ControlStaysOnItsPaths) {
     });
 }
 
+TEST(Sandbox, AJumpMayLandInsideASequenceThatIsUsuallyCombined) {
+    Check({
+        {Main("const 0xff; goto in; pop; const 4; load1; in: sex8; return"), "gives -1."},
+        {Main("const 5; goto in; pop; push; push; negi; add; in: const 2; add; return"), "gives 7."},
+        {Main("const 1; const 1; goto in; pop; const 2; in: band; const 0; eq end; const 3; return; end:"), "gives 3."},
+        {Main("const 4; goto in; pop; local 8; in: load1; const 1; add; return"), "gives 69."},
+    });
+}
+
 TEST(Sandbox, StacksAreBounded) {
     constexpr const char* INTERPRETED = "VM programStack overflow";
     constexpr const char* COMPILED = "program tried to overflow program stack";
@@ -192,6 +201,11 @@ TEST(Sandbox, WithoutTheDataCheckCompiledCodeMasks) {
     TestVm core{"+set vm_rtChecks 7"};
     const std::string source = Main("const 1; arg 8; syscall 1000; pop; const 0x20003; const 1; add; load1; return");
     EXPECT_EQ(Outcome(core, source, VMI_COMPILED), "gives 68.");
+
+    // Every register is taken, and the address and the value lie in the same one.
+    const std::string storesItself = "local 8; const 0x20004; store4;" + Repeated("push; negi", 5) +
+                                     "local 8; load4; local 8; load4; store4;" + Repeated("pop", 5);
+    EXPECT_EQ(Outcome(core, Main(storesItself + "const 6; load1; return"), VMI_COMPILED), "gives 2.");
 }
 
 }  // namespace

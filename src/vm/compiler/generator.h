@@ -11,7 +11,7 @@
 struct generator_t {
     const vm_t& vm;
     std::span<const instruction_t> code;
-    int checks;  // a mask of runtimeCheck_t
+    int checks;     // a mask of runtimeCheck_t
     bool canRound;  // the processor has an instruction for floor and ceiling
     X86Encoder& x86;
 

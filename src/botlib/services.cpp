@@ -23,11 +23,6 @@ void Print(botlib_print_t type, const char* text) {
     Com_Printf("unknown print type\n");
 }
 
-void* AllocateOnHunk(size_t size) {
-    if (Hunk_CheckMark()) Com_Error(ERROR_DROP, "SV_Bot_HunkAlloc: Alloc with marks already set");
-    return Hunk_Alloc(size, HUNK_HIGH);
-}
-
 }  // namespace
 
 botlib_services_t BotLib_CoreServices() {
@@ -36,7 +31,6 @@ botlib_services_t BotLib_CoreServices() {
         .zoneAlloc = [](size_t size) { return Z_TagMalloc(size, TAG_BOTLIB); },
         .zoneFree = Z_Free,
         .zoneAvailable = Com_BotlibAvailableMemory,
-        .hunkAllocate = AllocateOnHunk,
         .fileOpen = FSH_FOpenFile,
         .fileRead = FS_Read,
         .fileWrite = FS_Write,

@@ -39,11 +39,9 @@ struct botlib_services_t {
     bounds_t (*modelBounds)(int inlineModel, vector3_t angles);  // a cube round it when it is turned
     void (*clientCommand)(int client, const char* command);
 
-    // The hunk gives zeroed memory, and only until the server has set its mark.
     void* (*zoneAlloc)(size_t size);
     void (*zoneFree)(void* block);
     int (*zoneAvailable)();
-    void* (*hunkAllocate)(size_t size);
 
     // A File closes itself.
     File (*fileOpen)(const char* name, fsOpenMode_t mode);

@@ -1,8 +1,9 @@
-// write_course <folder>: writes the sample's map with its pictures and its model.
+// write_course <folder>: writes the sample's map with its areas, its pictures and its model.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "area_writer/area_writer.h"
 #include "base/bytes.h"
 #include "course/armillary.h"
 #include "course/course.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
         if (!Write(folder / picture.name, Paint_Picture(picture.width, picture.height, picture.painter))) return 1;
     if (!Write(folder / "models/course/armillary.md3", ModelWriter_MD3(Course_Armillary()))) return 1;
 
-    const mapLumps_t map = MapWriter_CompileDrawn(Course_Scene(), Course_Look());
-    return Write(folder / "maps/course.bsp", MapWriter_Serialize(map)) ? 0 : 1;
+    const std::vector<uint8_t> map = MapWriter_Serialize(MapWriter_CompileDrawn(Course_Scene(), Course_Look()));
+    if (!Write(folder / "maps/course.aas", AreaWriter_Serialize(AreaWriter_Compile(Course_Scene()), map))) return 1;
+    return Write(folder / "maps/course.bsp", map) ? 0 : 1;
 }

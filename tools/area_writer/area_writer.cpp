@@ -1,9 +1,9 @@
 #include "area_writer/area_writer.h"
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "area_writer/space.h"
 #include "base/geometry.h"
@@ -33,7 +33,8 @@ int32_t LastOf(const auto& list) {
 int32_t PlaneNumber(writer_t& writer, vector3_t normal, float dist) {
     auto& planes = writer.lumps.planes;
     for (const aas_plane_t& plane : planes) {
-        if (Vec3_Distance(plane.normal, normal) < 1e-4f && std::fabs(plane.dist - dist) < 0.01f) return static_cast<int32_t>(&plane - planes.data());
+        if (Vec3_Distance(plane.normal, normal) < 1e-4f && std::fabs(plane.dist - dist) < 0.01f)
+            return static_cast<int32_t>(&plane - planes.data());
     }
 
     // The first of a pair faces along its axis.
@@ -48,7 +49,8 @@ int32_t PlaneNumber(writer_t& writer, vector3_t normal, float dist) {
 // Calls `visit` with the vertices that could lie between two points.
 void ForEachVertexBetween(const writer_t& writer, vector3_t a, vector3_t b, auto visit) {
     const auto end = writer.verticesByX.upper_bound(std::max(a.x, b.x) + WELD_DISTANCE);
-    for (auto at = writer.verticesByX.lower_bound(std::min(a.x, b.x) - WELD_DISTANCE); at != end; ++at) visit(at->second);
+    for (auto at = writer.verticesByX.lower_bound(std::min(a.x, b.x) - WELD_DISTANCE); at != end; ++at)
+        visit(at->second);
 }
 
 int32_t VertexNumber(writer_t& writer, vector3_t point) {
@@ -80,7 +82,8 @@ int32_t AddNode(writer_t& writer, int number) {
 
     lumps.nodes.emplace_back();
     const int32_t added = LastOf(lumps.nodes);
-    const aas_node_t record = {PlaneNumber(writer, node.plane.normal, node.plane.dist), AddNode(writer, node.front), AddNode(writer, node.back)};
+    const aas_node_t record = {PlaneNumber(writer, node.plane.normal, node.plane.dist), AddNode(writer, node.front),
+                               AddNode(writer, node.back)};
     lumps.nodes[added] = record;
     return added;
 }
@@ -88,13 +91,16 @@ int32_t AddNode(writer_t& writer, int number) {
 int32_t SolidFlags(const writer_t& writer, const contact_t& contact) {
     const vector3_t inward = -contact.plane.normal;
     if (inward.z >= LEAST_FLOOR_NORMAL) return FACEF_SOLID | FACEF_GROUND;
-    return Space_IsOnLadder(writer.space, Winding_Center(contact.winding), inward) ? FACEF_SOLID | FACEF_LADDER : FACEF_SOLID;
+    return Space_IsOnLadder(writer.space, Winding_Center(contact.winding), inward) ? FACEF_SOLID | FACEF_LADDER
+                                                                                   : FACEF_SOLID;
 }
 
 void AddFace(writer_t& writer, const contact_t& contact, int32_t area, int32_t neighbour) {
     const int32_t flags = neighbour == 0 ? SolidFlags(writer, contact) : 0;
     writer.lumps.faces.push_back({.planeNumber = PlaneNumber(writer, -contact.plane.normal, -contact.plane.dist),
-                                  .flags = flags, .frontArea = area, .backArea = neighbour});
+                                  .flags = flags,
+                                  .frontArea = area,
+                                  .backArea = neighbour});
     if (flags & FACEF_GROUND) writer.lumps.settings[area].flags |= AREAF_GROUNDED;
     if (flags & FACEF_LADDER) writer.lumps.settings[area].flags |= AREAF_LADDER;
 

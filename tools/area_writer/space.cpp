@@ -17,8 +17,8 @@ constexpr int32_t ANY_PRESENCE = PRESENCETYPE_STAND | PRESENCETYPE_CROUCH;
 
 constexpr std::pair<int32_t, int32_t> LIQUIDS[] = {
     {CONTENTS_WATER, AREACF_WATER}, {CONTENTS_LAVA, AREACF_LAVA}, {CONTENTS_SLIME, AREACF_SLIME}};
-constexpr std::pair<int32_t, int32_t> MARKERS[] = {
-    {CONTENTS_DONOTENTER, AREACF_NOENTRY}, {CONTENTS_CLUSTERPORTAL, AREACF_CLUSTERPORTAL}};
+constexpr std::pair<int32_t, int32_t> MARKERS[] = {{CONTENTS_DONOTENTER, AREACF_NOENTRY},
+                                                   {CONTENTS_CLUSTERPORTAL, AREACF_CLUSTERPORTAL}};
 constexpr std::pair<std::string_view, int32_t> MARKING_CLASSES[] = {
     {"trigger_teleport", AREACF_TELEPORTER}, {"trigger_push", AREACF_JUMPPAD}, {"func_door", AREACF_CLUSTERPORTAL}};
 
@@ -48,14 +48,16 @@ volume_t Grown(sceneBrush_t brush, const bounds_t& player, int32_t deniedPresenc
         if (std::ranges::none_of(brush.sides, isThere)) brush.sides.push_back(bevel);
     }
     for (sceneSide_t& side : brush.sides) {
-        for (int i = 0; i < 3; ++i) side.dist -= side.normal[i] * (side.normal[i] > 0 ? player.mins[i] : player.maxs[i]);
+        for (int i = 0; i < 3; ++i)
+            side.dist -= side.normal[i] * (side.normal[i] > 0 ? player.mins[i] : player.maxs[i]);
     }
     return {brush, Scene_BrushBounds(brush), deniedPresence, contents};
 }
 
 std::vector<volume_t> VolumesOf(const mapScene_t& scene) {
     std::vector<sceneBrush_t> brushes = scene.world.brushes;
-    for (const scenePatch_t& patch : scene.world.patches) brushes.push_back(Scene_Box(Scene_ModelBounds({.patches = {patch}}), patch.shader));
+    for (const scenePatch_t& patch : scene.world.patches)
+        brushes.push_back(Scene_Box(Scene_ModelBounds({.patches = {patch}}), patch.shader));
 
     std::vector<volume_t> volumes;
     for (const sceneBrush_t& brush : brushes) {
@@ -74,7 +76,8 @@ std::vector<volume_t> VolumesOf(const mapScene_t& scene) {
     for (const mapEntity_t& entity : scene.entities) {
         for (const auto& [className, inArea] : MARKING_CLASSES) {
             if (entity.className != className) continue;
-            for (const sceneBrush_t& brush : entity.model.brushes) volumes.push_back(Grown(brush, STAND_BOX, 0, inArea));
+            for (const sceneBrush_t& brush : entity.model.brushes)
+                volumes.push_back(Grown(brush, STAND_BOX, 0, inArea));
         }
     }
     return volumes;
@@ -108,9 +111,11 @@ std::vector<border_t> BordersOf(const std::vector<volume_t>& volumes) {
             std::vector<winding_t> open = {Moved(windings[i], side.normal * NUDGE)};
             for (const volume_t& other : volumes) {
                 const bool isAlike = other.deniedPresence == volume.deniedPresence && other.contents == volume.contents;
-                if (&other != &volume && (isAlike || other.deniedPresence == ANY_PRESENCE)) open = Subtract(open, other);
+                if (&other != &volume && (isAlike || other.deniedPresence == ANY_PRESENCE))
+                    open = Subtract(open, other);
             }
-            for (const winding_t& winding : open) borders.push_back({{side.normal, side.dist}, Moved(winding, side.normal * -NUDGE)});
+            for (const winding_t& winding : open)
+                borders.push_back({{side.normal, side.dist}, Moved(winding, side.normal * -NUDGE)});
         }
     }
     return borders;
@@ -119,10 +124,12 @@ std::vector<border_t> BordersOf(const std::vector<volume_t>& volumes) {
 // Walls come first, so that each area is a column with its own floor; among them, the one nearest the middle.
 halfSpace_t ChooseSplit(const std::vector<border_t>& borders) {
     vector3_t middle = {};
-    for (const border_t& border : borders) middle += Winding_Center(border.winding) / static_cast<float>(borders.size());
+    for (const border_t& border : borders)
+        middle += Winding_Center(border.winding) / static_cast<float>(borders.size());
 
     const auto cost = [middle](const border_t& border) {
-        return std::pair{border.plane.normal.z != 0, std::fabs(Vec3_Dot(border.plane.normal, middle) - border.plane.dist)};
+        return std::pair{border.plane.normal.z != 0,
+                         std::fabs(Vec3_Dot(border.plane.normal, middle) - border.plane.dist)};
     };
     return std::ranges::min_element(borders, {}, cost)->plane;
 }
@@ -140,7 +147,8 @@ sceneBrush_t Bounded(sceneBrush_t cell, vector3_t normal, float dist) {
 
 bool Contains(const volume_t& volume, vector3_t point) {
     return Bounds_ContainsPoint(volume.bounds, point) &&
-           std::ranges::all_of(volume.shape.sides, [point](const sceneSide_t& side) { return Vec3_Dot(side.normal, point) <= side.dist; });
+           std::ranges::all_of(volume.shape.sides,
+                               [point](const sceneSide_t& side) { return Vec3_Dot(side.normal, point) <= side.dist; });
 }
 
 using isOpen_t = std::function<bool(vector3_t point)>;
@@ -169,7 +177,8 @@ int Divide(space_t& space, const sceneBrush_t& cell, const std::vector<border_t>
     std::vector<border_t> inFront;
     std::vector<border_t> behind;
     for (const border_t& border : borders) {
-        if (IsSame(border.plane, plane.normal, plane.dist) || IsSame(border.plane, -plane.normal, -plane.dist)) continue;
+        if (IsSame(border.plane, plane.normal, plane.dist) || IsSame(border.plane, -plane.normal, -plane.dist))
+            continue;
         windingHalves_t halves = ClipWinding(border.winding, plane.normal, plane.dist, ON_PLANE);
         if (IsSubstantial(halves.front)) inFront.push_back({border.plane, std::move(halves.front)});
         if (IsSubstantial(halves.back)) behind.push_back({border.plane, std::move(halves.back)});
@@ -188,7 +197,8 @@ int Divide(space_t& space, const sceneBrush_t& cell, const std::vector<border_t>
     return number;
 }
 
-void FindContacts(const space_t& space, int number, const halfSpace_t& plane, const winding_t& winding, std::vector<contact_t>& contacts) {
+void FindContacts(const space_t& space, int number, const halfSpace_t& plane, const winding_t& winding,
+                  std::vector<contact_t>& contacts) {
     const spaceNode_t& node = space.nodes[number];
     if (!IsSubstantial(winding)) return;
     if (node.IsLeaf()) return contacts.push_back({plane, winding, number});
@@ -234,7 +244,9 @@ space_t Space_Build(const mapScene_t& scene) {
     FillFrom(whole, world.mins - MARGIN);
 
     const isOpen_t isInside = [&whole](vector3_t point) { return whole.nodes[LeafAt(whole, point)].presence != 0; };
-    std::erase_if(borders, [&](const border_t& border) { return !isInside(Winding_Center(border.winding) + border.plane.normal * NUDGE); });
+    std::erase_if(borders, [&](const border_t& border) {
+        return !isInside(Winding_Center(border.winding) + border.plane.normal * NUDGE);
+    });
 
     space_t space = {whole.volumes};
     Divide(space, everything, borders, isInside);
@@ -243,7 +255,8 @@ space_t Space_Build(const mapScene_t& scene) {
 
 vector3_t Space_CenterOf(const sceneBrush_t& cell) {
     winding_t corners;
-    for (const winding_t& winding : Scene_SideWindings(cell)) corners.insert(corners.end(), winding.begin(), winding.end());
+    for (const winding_t& winding : Scene_SideWindings(cell))
+        corners.insert(corners.end(), winding.begin(), winding.end());
     return Winding_Center(corners);
 }
 
@@ -256,7 +269,8 @@ std::vector<contact_t> Space_Contacts(const space_t& space, int leaf) {
     for (size_t i = 0; i < windings.size(); ++i) {
         std::vector<contact_t> parts;
         FindContacts(space, 0, {cell.sides[i].normal, cell.sides[i].dist}, windings[i], parts);
-        if (!parts.empty() && std::ranges::all_of(parts, isSolid)) parts = {{parts[0].plane, windings[i], parts[0].leaf}};
+        if (!parts.empty() && std::ranges::all_of(parts, isSolid))
+            parts = {{parts[0].plane, windings[i], parts[0].leaf}};
         contacts.insert(contacts.end(), parts.begin(), parts.end());
     }
     return contacts;
@@ -264,9 +278,11 @@ std::vector<contact_t> Space_Contacts(const space_t& space, int leaf) {
 
 bool Space_IsOnLadder(const space_t& space, vector3_t point, vector3_t normal) {
     const auto isLadder = [&](const sceneSide_t& side) {
-        return (side.shader.surfaceFlags & SURF_LADDER) && IsSame({side.normal, side.dist}, normal, Vec3_Dot(normal, point));
+        return (side.shader.surfaceFlags & SURF_LADDER) &&
+               IsSame({side.normal, side.dist}, normal, Vec3_Dot(normal, point));
     };
     return normal.z == 0 && std::ranges::any_of(space.volumes, [&](const volume_t& volume) {
-        return volume.deniedPresence != 0 && Contains(volume, point - normal * NUDGE) && std::ranges::any_of(volume.shape.sides, isLadder);
-    });
+               return volume.deniedPresence != 0 && Contains(volume, point - normal * NUDGE) &&
+                      std::ranges::any_of(volume.shape.sides, isLadder);
+           });
 }

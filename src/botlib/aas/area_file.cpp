@@ -56,7 +56,8 @@ botlib_error_t AAS_ReadAreaBytes(std::span<const uint8_t> bytes, const char* nam
     AAS_FreeAreaData();
     ByteReader file{bytes};
     auto header = file.Read<aas_file_header_t>();
-    if (header.identifier != AAS_IDENTIFIER) return Refuse(BOTLIB_ERR_AASIDENT, Str_FormatTemp("%s is not an AAS file", name));
+    if (header.identifier != AAS_IDENTIFIER)
+        return Refuse(BOTLIB_ERR_AASIDENT, Str_FormatTemp("%s is not an AAS file", name));
     if (header.version != AAS_VERSION_PLAIN && header.version != AAS_VERSION_SCRAMBLED) {
         return Refuse(BOTLIB_ERR_AASVERSION,
                       Str_FormatTemp("aas file %s is version %i, not %i", name, header.version, AAS_VERSION_SCRAMBLED));
@@ -64,10 +65,12 @@ botlib_error_t AAS_ReadAreaBytes(std::span<const uint8_t> bytes, const char* nam
 
     if (header.version == AAS_VERSION_SCRAMBLED) AAS_ScrambleHeader(header);
     aas.mapChecksum = Str_ToInt(BotLibVarText("sv_mapChecksum"));
-    if (header.mapChecksum != aas.mapChecksum) return Refuse(BOTLIB_ERR_AASVERSION, Str_FormatTemp("aas file %s is out of date", name));
+    if (header.mapChecksum != aas.mapChecksum)
+        return Refuse(BOTLIB_ERR_AASVERSION, Str_FormatTemp("aas file %s is out of date", name));
 
     if (!ReadLumps(file, header)) return Refuse(BOTLIB_ERR_AASLUMP, "can't seek to aas lump");
-    if (const char* damage = AAS_FindDamage()) return Refuse(BOTLIB_ERR_AASLUMP, Str_FormatTemp("aas file %s has %s", name, damage));
+    if (const char* damage = AAS_FindDamage())
+        return Refuse(BOTLIB_ERR_AASLUMP, Str_FormatTemp("aas file %s has %s", name, damage));
 
     aas.loaded = true;
     return BOTLIB_ERR_NONE;
@@ -76,7 +79,8 @@ botlib_error_t AAS_ReadAreaBytes(std::span<const uint8_t> bytes, const char* nam
 botlib_error_t AAS_ReadAreaFile(const char* name) {
     BotPrint(BOTPRINT_MESSAGE, "trying to load %s\n", name);
     const File file = bot_services.fileOpen(name, FS_MODE_READ);
-    if (!file || file.Length() > MAX_AREA_FILE) return Refuse(BOTLIB_ERR_AASOPEN, Str_FormatTemp("can't open %s", name));
+    if (!file || file.Length() > MAX_AREA_FILE)
+        return Refuse(BOTLIB_ERR_AASOPEN, Str_FormatTemp("can't open %s", name));
 
     std::vector<uint8_t> bytes(file.Length());
     bytes.resize(bot_services.fileRead(bytes, file));
@@ -93,5 +97,6 @@ bool AAS_WriteAreaFile(const char* name) {
 
     // Seeking flushes, and so tells of a full disk.
     const std::vector<uint8_t> bytes = AAS_Serialize(aas, AAS_VERSION_SCRAMBLED, aas.mapChecksum);
-    return std::cmp_equal(bot_services.fileWrite(bytes, file), bytes.size()) && bot_services.fileSeek(file, 0, FS_ORIGIN_START) == 0;
+    return std::cmp_equal(bot_services.fileWrite(bytes, file), bytes.size()) &&
+           bot_services.fileSeek(file, 0, FS_ORIGIN_START) == 0;
 }

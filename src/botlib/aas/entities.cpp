@@ -34,7 +34,9 @@ void AAS_ReleaseAreaLinks(aas_world_entity_t& entity) {
 void AAS_LinkEntity(aas_world_entity_t& entity) {
     AAS_ReleaseAreaLinks(entity);
     const aas_entity_info_t& info = entity.info;
-    AAS_FindAreasInBox(AAS_GrowByPresence({info.origin + info.box.mins, info.origin + info.box.maxs}, PRESENCETYPE_STAND), entity.areas);
+    AAS_FindAreasInBox(
+        AAS_GrowByPresence({info.origin + info.box.mins, info.origin + info.box.maxs}, PRESENCETYPE_STAND),
+        entity.areas);
 
     if (entity.areas.size() > entities.freeLinks) {
         if (BotLibVarValueOf("bot_developer") != 0) BotPrint(BOTPRINT_FATAL, "empty aas link heap\n");
@@ -114,7 +116,8 @@ botlib_error_t AAS_UpdateEntity(int number, const bot_entity_update_t* state) {
     info.details = state->details;
 
     const bool reshaped = UpdateShape(info, *state);
-    if (number != ENTITY_WORLD && (reshaped || !entity.linked || info.origin != info.previousOrigin)) AAS_LinkEntity(entity);
+    if (number != ENTITY_WORLD && (reshaped || !entity.linked || info.origin != info.previousOrigin))
+        AAS_LinkEntity(entity);
     return BOTLIB_ERR_NONE;
 }
 

@@ -159,6 +159,6 @@ struct aasLumps_t {
 // Calls `visit` with each list, in the order of navLump_t.
 void AAS_ForEachLump(auto& lumps, auto visit) {
     [&visit](auto&... lists) { (visit(lists), ...); }(
-        lumps.boxes, lumps.vertices, lumps.planes, lumps.edges, lumps.edgeIndex, lumps.faces, lumps.faceIndex, lumps.areas,
-        lumps.settings, lumps.reaches, lumps.nodes, lumps.portals, lumps.portalIndex, lumps.clusters);
+        lumps.boxes, lumps.vertices, lumps.planes, lumps.edges, lumps.edgeIndex, lumps.faces, lumps.faceIndex,
+        lumps.areas, lumps.settings, lumps.reaches, lumps.nodes, lumps.portals, lumps.portalIndex, lumps.clusters);
 }

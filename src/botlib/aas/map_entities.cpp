@@ -45,7 +45,8 @@ bool AAS_ParseMapEntities(lexScript_t& script) {
 
 void AAS_LoadMapEntities() {
     AAS_DropMapEntities();
-    lexScript_t script = Script_LoadMemory(bot_services.entityText(), "entdata", SCRIPT_NOSTRINGCONCAT | SCRIPT_NOESCAPECHARS);
+    lexScript_t script =
+        Script_LoadMemory(bot_services.entityText(), "entdata", SCRIPT_NOSTRINGCONCAT | SCRIPT_NOESCAPECHARS);
     if (!AAS_ParseMapEntities(script)) AAS_DropMapEntities();
 }
 

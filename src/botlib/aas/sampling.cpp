@@ -96,8 +96,8 @@ std::optional<world_trace_t> AAS_AreaEntityHit(const piece_t& piece, int presenc
     world_trace_t nearest;
     for (const int entity : AAS_EntitiesInArea(-piece.node)) {
         if (entity == passEntity) continue;
-        const world_trace_t trace = bot_services.traceEntity(piece.start, AAS_PresenceTypeBoundingBox(presenceType), piece.end,
-                                                             entity, CONTENTS_SOLID | CONTENTS_PLAYERCLIP);
+        const world_trace_t trace = bot_services.traceEntity(piece.start, AAS_PresenceTypeBoundingBox(presenceType),
+                                                             piece.end, entity, CONTENTS_SOLID | CONTENTS_PLAYERCLIP);
         if (trace.fraction < nearest.fraction) nearest = trace;
     }
     return nearest.fraction < 1 ? std::optional{nearest} : std::nullopt;
@@ -169,7 +169,8 @@ int AAS_ReachAreaIndexAt(std::optional<vector3_t> point) {
 
 bounds_t AAS_PresenceTypeBoundingBox(int presenceType) {
     if (presenceType == PRESENCETYPE_STAND) return STAND_BOX;
-    if (presenceType != PRESENCETYPE_CROUCH) BotPrint(BOTPRINT_FATAL, "AAS_PresenceTypeBoundingBox: unknown presence type\n");
+    if (presenceType != PRESENCETYPE_CROUCH)
+        BotPrint(BOTPRINT_FATAL, "AAS_PresenceTypeBoundingBox: unknown presence type\n");
     return CROUCH_BOX;
 }
 
@@ -195,7 +196,8 @@ aas_box_trace_t AAS_TraceBoundingBox(vector3_t start, vector3_t end, int presenc
             return trace;
         }
         if (const auto hit = passEntity >= 0 ? AAS_AreaEntityHit(piece, presenceType, passEntity) : std::nullopt) {
-            const float fraction = hit->startSolid ? 0 : Vec3_Distance(hit->endPosition, start) / Vec3_Distance(end, start);
+            const float fraction =
+                hit->startSolid ? 0 : Vec3_Distance(hit->endPosition, start) / Vec3_Distance(end, start);
             return {hit->startSolid, fraction, hit->endPosition, hit->entity, trace.lastArea};
         }
         trace.lastArea = -piece.node;

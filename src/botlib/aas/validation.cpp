@@ -40,8 +40,8 @@ bool IsSoundFace(const aas_face_t& face) {
 }
 
 bool IsSoundArea(const aas_area_t& area) {
-    return IsRange(area.firstFace, area.faceCount, aas.faceIndex) && IsPoint(area.bounds.mins) && IsPoint(area.bounds.maxs) &&
-           IsPoint(area.center);
+    return IsRange(area.firstFace, area.faceCount, aas.faceIndex) && IsPoint(area.bounds.mins) &&
+           IsPoint(area.bounds.maxs) && IsPoint(area.center);
 }
 
 bool IsPlaceInCluster(int32_t cluster, int32_t number) {
@@ -50,12 +50,14 @@ bool IsPlaceInCluster(int32_t cluster, int32_t number) {
 
 bool AreSoundSettings(const aas_area_settings_t& settings) {
     return IsRange(settings.firstReach, settings.reachCount, aas.reaches) &&
-           (settings.cluster < 0 ? IsReference(settings.cluster, aas.portals) : IsPlaceInCluster(settings.cluster, settings.numberInCluster));
+           (settings.cluster < 0 ? IsReference(settings.cluster, aas.portals)
+                                 : IsPlaceInCluster(settings.cluster, settings.numberInCluster));
 }
 
 bool IsSoundReach(const aas_reach_link_t& reach) {
     return IsIndex(reach.area, aas.areas) && IsPoint(reach.start) && IsPoint(reach.end) &&
-           (!reach.NamesGeometry() || (IsReference(reach.faceNumber, aas.faces) && IsReference(reach.edgeNumber, aas.edges)));
+           (!reach.NamesGeometry() ||
+            (IsReference(reach.faceNumber, aas.faces) && IsReference(reach.edgeNumber, aas.edges)));
 }
 
 bool IsSoundPortal(const aas_portal_t& portal) {
@@ -64,7 +66,8 @@ bool IsSoundPortal(const aas_portal_t& portal) {
 }
 
 bool IsSoundCluster(const aas_cluster_t& cluster) {
-    return IsRange(0, cluster.areaCount, aas.areas) && cluster.reachAreaCount >= 0 && cluster.reachAreaCount <= cluster.areaCount &&
+    return IsRange(0, cluster.areaCount, aas.areas) && cluster.reachAreaCount >= 0 &&
+           cluster.reachAreaCount <= cluster.areaCount &&
            IsRange(cluster.firstPortal, cluster.portalCount, aas.portalIndex);
 }
 
@@ -77,7 +80,8 @@ bool IsSoundTree() {
     for (const aas_node_t& node : std::span{aas.nodes}.subspan(AAS_ROOT_NODE)) {
         if (!IsIndex(node.planeNumber, aas.planes)) return false;
         for (const int32_t child : {node.front, node.back}) {
-            if (child <= 0 ? !IsReference(child, aas.areas) : !IsIndex(child, aas.nodes) || hasParent[child]) return false;
+            if (child <= 0 ? !IsReference(child, aas.areas) : !IsIndex(child, aas.nodes) || hasParent[child])
+                return false;
             if (child > 0) hasParent[child] = true;
         }
     }
@@ -92,14 +96,17 @@ const char* AAS_FindDamage() {
     if (!all_of(aas.vertices, IsPoint)) return "a bad vertex";
     if (aas.planes.size() % 2 != 0 || !all_of(aas.planes, IsSoundPlane)) return "a bad plane";
     if (!all_of(aas.edges, IsSoundEdge)) return "a bad edge";
-    if (!all_of(aas.edgeIndex, [](int32_t edge) { return IsReference(edge, aas.edges); })) return "a bad edge reference";
+    if (!all_of(aas.edgeIndex, [](int32_t edge) { return IsReference(edge, aas.edges); }))
+        return "a bad edge reference";
     if (!all_of(aas.faces, IsSoundFace)) return "a bad face";
-    if (!all_of(aas.faceIndex, [](int32_t face) { return IsReference(face, aas.faces); })) return "a bad face reference";
+    if (!all_of(aas.faceIndex, [](int32_t face) { return IsReference(face, aas.faces); }))
+        return "a bad face reference";
     if (!all_of(aas.areas, IsSoundArea)) return "a bad area";
     if (!all_of(aas.clusters, IsSoundCluster)) return "a bad cluster";
     if (aas.settings.size() != aas.areas.size() || !all_of(aas.settings, AreSoundSettings)) return "bad area settings";
     if (!all_of(aas.reaches, IsSoundReach)) return "a bad reachability";
     if (!all_of(aas.portals, IsSoundPortal)) return "a bad portal";
-    if (!all_of(aas.portalIndex, [](int32_t portal) { return IsIndex(portal, aas.portals); })) return "a bad portal reference";
+    if (!all_of(aas.portalIndex, [](int32_t portal) { return IsIndex(portal, aas.portals); }))
+        return "a bad portal reference";
     return IsSoundTree() ? nullptr : "a bad tree";
 }

@@ -22,8 +22,12 @@ struct aasWorld_t : aasLumps_t<botVector_t> {
 // Never destroyed: its tables lie in the zone, which may go first at the program's end.
 inline aasWorld_t& aas = *new aasWorld_t;
 
-inline int AAS_AreaCount() { return static_cast<int>(aas.areas.size()); }
-inline bool AAS_IsArea(int area) { return area > 0 && area < AAS_AreaCount(); }
+inline int AAS_AreaCount() {
+    return static_cast<int>(aas.areas.size());
+}
+inline bool AAS_IsArea(int area) {
+    return area > 0 && area < AAS_AreaCount();
+}
 
 // Signed references, as in the two indexes.
 inline std::span<const int32_t> AAS_FacesOf(int area) {
@@ -33,13 +37,19 @@ inline std::span<const int32_t> AAS_EdgesOf(const aas_face_t& face) {
     return std::span{aas.edgeIndex}.subspan(face.firstEdge, face.edgeCount);
 }
 
-inline const aas_face_t& AAS_Face(int32_t reference) { return aas.faces[std::abs(reference)]; }
+inline const aas_face_t& AAS_Face(int32_t reference) {
+    return aas.faces[std::abs(reference)];
+}
 
 // The plane of a referenced face, turned towards the area that refers to it.
-inline const aas_plane_t& AAS_FacePlane(int32_t reference) { return aas.planes[AAS_Face(reference).planeNumber ^ (reference < 0)]; }
+inline const aas_plane_t& AAS_FacePlane(int32_t reference) {
+    return aas.planes[AAS_Face(reference).planeNumber ^ (reference < 0)];
+}
 
 // What lies on the face's other side; 0 for solid.
-inline int AAS_AreaAcross(const aas_face_t& face, int area) { return face.frontArea == area ? face.backArea : face.frontArea; }
+inline int AAS_AreaAcross(const aas_face_t& face, int area) {
+    return face.frontArea == area ? face.backArea : face.frontArea;
+}
 
 struct aas_segment_t {
     vector3_t start;

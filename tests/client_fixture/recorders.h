@@ -1,0 +1,12 @@
+// A renderer and a sound system that are linked in place of the real ones, and keep a log.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The calls since the last time, one to a line, with their arguments.
+std::string Test_TakeCalls();
+
+// The small characters of the last frame, row by row and without trailing blanks. The window is as large as
+// r_customWidth and r_customHeight were when it opened.
+std::vector<std::string> Test_ScreenText();

@@ -94,18 +94,18 @@ void Com_GameRestart(int checksumFeed, bool disconnect) {
     const restartScope_t restarting;
 
     if (disconnect) {
-        //@client         CL_DisconnectIfRunning(false);
-        //@client         CL_ShutdownAll();
-        //@client         CL_ClearMemory();
+        CL_DisconnectIfRunning(false);
+        CL_ShutdownAll();
+        CL_ClearMemory();
     }
     SV_Shutdown("Game directory changed");
     Com_ResetHistory();
     FS_Shutdown(false);
 
     Cvar_Restart(true);
-    //@client     if (CL_GameSwitch()) CL_SystemInfoChanged(false);
+    if (CL_GameSwitch()) CL_SystemInfoChanged(false);
 
     FS_Startup(checksumFeed);
     Com_ExecuteConfigFiles();
-    //@client     if (disconnect) CL_StartHunkUsersIfRunning();
+    if (disconnect) CL_StartHunkUsersIfRunning();
 }

@@ -25,10 +25,10 @@ void DeliverLoopPackets(netsrc_t side, void (*deliver)(const netadr_t& from, msg
 
 void Dispatch(const systemEvent_t& event) {
     switch (event.type) {
-        //@client     case SE_KEY: return CL_KeyEvent(event.value, event.value2 != 0, event.time);
-        //@client     case SE_CHAR: return CL_CharEvent(event.value);
-        //@client     case SE_MOUSE: return CL_MouseEvent(event.value, event.value2, event.time);
-        //@client     case SE_JOYSTICK_AXIS: return CL_JoystickEvent(event.value, event.value2, event.time);
+    case SE_KEY: return CL_KeyEvent(event.value, event.value2 != 0, event.time);
+    case SE_CHAR: return CL_CharEvent(event.value);
+    case SE_MOUSE: return CL_MouseEvent(event.value, event.value2, event.time);
+    case SE_JOYSTICK_AXIS: return CL_JoystickEvent(event.value, event.value2, event.time);
     case SE_CONSOLE: return Cbuf_AddText(event.payload + '\n');
     default: Com_Error(ERROR_FATAL, "Com_EventLoop: bad event type %i", event.type);
     }
@@ -47,7 +47,7 @@ int Com_EventLoop() {
     systemEvent_t event;
     while ((event = Com_GetEvent()).type != SE_NONE) Dispatch(event);
 
-    //@client     DeliverLoopPackets(NS_CLIENT, CL_PacketEvent);
+    DeliverLoopPackets(NS_CLIENT, CL_PacketEvent);
     DeliverLoopPackets(NS_SERVER, [](const netadr_t& from, msg_t& message) {
         if (com.sv_running->intValue) Com_RunServerPacket(from, message);
     });

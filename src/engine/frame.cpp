@@ -91,8 +91,8 @@ int ClampedMsec(int msec) {
 }
 
 void BecomeDedicated() {
-    //@client     CL_Shutdown("", false);
-    //@client     CL_ClearMemory();
+    CL_Shutdown("", false);
+    CL_ClearMemory();
     Sys_ShowConsole(CONSOLE_SHOWN, true);
     SV_AddDedicatedCommands();
     com.dedicatedMode = true;
@@ -101,10 +101,10 @@ void BecomeDedicated() {
 void BecomeClient() {
     SV_Shutdown("dedicated set to 0");
     SV_RemoveDedicatedCommands();
-    //@client     CL_Init();
+    CL_Init();
     Sys_ShowConsole(com.viewlog->intValue, false);
     com.dedicatedMode = false;
-    //@client     CL_StartHunkUsersIfRunning();
+    CL_StartHunkUsersIfRunning();
 }
 
 // A user's change is latched, and getting the variable applies it.
@@ -135,7 +135,7 @@ void RunFrame() {
     frameTimes_t at = {.firstEvents = Sys_Milliseconds()};
 
     bool noDelay = false;
-    //@client     noDelay = CL_NoDelay();
+    noDelay = CL_NoDelay();
     if (noDelay) {
         pacing.frameBias = 0;
     } else {
@@ -157,7 +157,7 @@ void RunFrame() {
         Com_EventLoop();
         Cbuf_Execute();
         at.client = Sys_Milliseconds();
-        //@client         CL_Frame(msec, realMsec);
+        CL_Frame(msec, realMsec);
         at.end = Sys_Milliseconds();
     }
     NET_FlushPacketQueue();

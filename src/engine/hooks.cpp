@@ -18,11 +18,11 @@
 
 namespace {
 
-void OfferCommand([[maybe_unused]] const char* line) {
-    //@client     if (Cvar_IsOn(com.cl_running) && CL_CGameCommand()) return;
+void OfferCommand(const char* line) {
+    if (Cvar_IsOn(com.cl_running) && CL_CGameCommand()) return;
     if (Cvar_IsOn(com.sv_running) && SV_GameCommand()) return;
-    //@client     if (Cvar_IsOn(com.cl_running) && CL_UICommand()) return;
-    //@client     CL_ForwardCommandToServer(line);
+    if (Cvar_IsOn(com.cl_running) && CL_UICommand()) return;
+    CL_ForwardCommandToServer(line);
 }
 
 void ConnectCore() {
@@ -30,7 +30,7 @@ void ConnectCore() {
 
     com_hooks.unknownCommand = OfferCommand;
     com_hooks.stopHunkUsers = [] {
-        //@client         CL_StopHunkUsers();
+        CL_StopHunkUsers();
         SV_ShutdownGameModule();
     };
     com_hooks.forgetHunkUsers = VM_FreeAll;
@@ -43,13 +43,15 @@ void ConnectCore() {
 
 void ConnectHost() {
     sys_hooks.waitForPacket = NET_Sleep;
-    //@client     sys_hooks.releaseKeys = Key_ClearStates;
-    //@client     sys_hooks.keyCatcher = Key_GetCatcher;
+    sys_hooks.releaseKeys = Key_ClearStates;
+    sys_hooks.keyCatcher = Key_GetCatcher;
+    sys_hooks.modeInfo = CL_GetModeInfo;
+    sys_hooks.rebuildColorTables = CL_RebuildColorTables;
 }
 
 void ConnectNetwork() {
     net_hooks.serverPacket = Com_RunServerPacket;
-    //@client     net_hooks.clientPacket = CL_PacketEvent;
+    net_hooks.clientPacket = CL_PacketEvent;
 }
 
 void ConnectServer() {
@@ -58,11 +60,16 @@ void ConnectServer() {
     sv_hooks.waitForWork = [] {
         if (Cbuf_IsEmpty()) Sys_Sleep(-1);
     };
-    //@client     sv_hooks.disconnectClient = [] { CL_DisconnectIfRunning(false); };
-    //@client     sv_hooks.prepareClientForMap = [] {
-    //@client         CL_MapLoading();
-    //@client         CL_ShutdownAll();
-    //@client     };
+    sv_hooks.disconnectClient = [] { CL_DisconnectIfRunning(false); };
+    sv_hooks.prepareClientForMap = [] {
+        CL_MapLoading();
+        CL_ShutdownAll();
+    };
+}
+
+void ConnectClient() {
+    cl_hooks.shutdownServer = SV_Shutdown;
+    cl_hooks.runServerFrame = SV_Frame;
 }
 
 }  // namespace
@@ -72,4 +79,5 @@ void Com_ConnectSubsystems() {
     ConnectHost();
     ConnectNetwork();
     ConnectServer();
+    ConnectClient();
 }

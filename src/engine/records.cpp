@@ -74,7 +74,7 @@ void UseJournal(fileHandle_t eventJournal, fileHandle_t dataJournal, journalMode
 void Com_RouteText(const char* text) {
     if (Com_RedirectText(text)) return;
 
-    //@client     if (!Cvar_IsOn(com.dedicated)) CL_ConsolePrint(text);
+    if (!Cvar_IsOn(com.dedicated)) CL_ConsolePrint(text);
     Sys_Print(text);
     WriteToLog(text);
 }

@@ -38,8 +38,8 @@ void LeaveGame(const std::string& reason) {
     VM_BeginForcedUnload();
     SV_Shutdown(reason.c_str());
     Com_EndRedirect();
-    //@client     CL_DisconnectIfRunning(false);
-    //@client     CL_FlushMemory();
+    CL_DisconnectIfRunning(false);
+    CL_FlushMemory();
     VM_EndForcedUnload();
     FS_SetPureServerPaks("");
 }
@@ -47,7 +47,7 @@ void LeaveGame(const std::string& reason) {
 [[noreturn]] void EndWithError(const char* message) {
     const std::string reason = std::string{"Server fatal crashed: "} + message;
     VM_BeginForcedUnload();
-    //@client     CL_Shutdown(reason.c_str(), true);
+    CL_Shutdown(reason.c_str(), true);
     SV_Shutdown(reason.c_str());
     Com_EndRedirect();
     VM_EndForcedUnload();
@@ -95,7 +95,7 @@ void Com_Quit_f() {
         const std::string reason = Cmd_ArgsFrom(1);
         VM_BeginForcedUnload();
         SV_Shutdown(reason.empty() ? "Server quit" : reason.c_str());
-        //@client         CL_Shutdown(reason.empty() ? "Client quit" : reason.c_str(), true);
+        CL_Shutdown(reason.empty() ? "Client quit" : reason.c_str(), true);
         VM_EndForcedUnload();
         Com_CloseLogAndJournal();
         FS_Shutdown(true);

@@ -109,7 +109,7 @@ void StartSubsystems() {
     SV_Init();
 
     com.dedicated->modified = false;
-    //@client     if (!com.dedicatedMode) CL_Init();
+    if (!com.dedicatedMode) CL_Init();
 }
 
 void QueueIntro() {
@@ -132,7 +132,7 @@ void StartUp() {
     StartSubsystems();
 
     if (!Com_QueueStartupCommands() && !com.dedicatedMode) QueueIntro();
-    //@client     CL_StartHunkUsersIfRunning();
+    CL_StartHunkUsersIfRunning();
     Com_StartFrameClock();
     Sys_ShowConsole(com.viewlog->intValue, false);
     Cvar_Set("ui_singlePlayerActive", "0");

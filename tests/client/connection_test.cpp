@@ -90,6 +90,7 @@ TEST(Connection, RequestsAreRepeatedAndShedWhatDoesNotFit) {
     EXPECT_TRUE(Cvar_ModifiedFlags() & CVAR_USERINFO);
 
     Test_Run("xp_name \"\"; setu c " + std::string(250, 'c'));
+    Test_Run("setu d " + std::string(1000 - std::string{Cvar_InfoString(CVAR_USERINFO)}.size(), 'd'));
     Test_Frames(1, 3000);
     EXPECT_THAT(Test_TakeOutput(), HasSubstr("oversize userinfo"));
     EXPECT_THAT(NextRequest(true), HasSubstr("\\c\\ccc"));

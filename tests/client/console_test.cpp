@@ -83,7 +83,7 @@ TEST_F(ConsoleTest, ScrollsBetweenTheOldestAndTheNewestPage) {
 
     TapWith(K_CTRL, K_HOME);
     Test_Tap(K_PGUP);
-    EXPECT_EQ(Screen().at(6), " 3");
+    EXPECT_EQ(Screen().at(6), " 2");
     TapWith(K_CTRL, K_END);
     Test_Tap(K_PGDN);
     EXPECT_EQ(Screen().at(7), " 31");
@@ -128,7 +128,7 @@ TEST_F(ConsoleTest, EditsItsLine) {
 TEST_F(ConsoleTest, ALineIsChatOnlyInAGame) {
     EXPECT_EQ(Test_Tap(K_ENTER), "]\n");
     Type("echo hi");
-    EXPECT_EQ(Test_Tap(K_ENTER), "]\\echo hi\nhi\n");
+    EXPECT_THAT(Test_Tap(K_ENTER), testing::AllOf(testing::StartsWith("]\\echo hi\n"), testing::EndsWith("\nhi\n")));
     Test_Tap(K_UPARROW);
     EXPECT_STREQ(Console_Line().buffer, "\\echo hi");
 

@@ -4,6 +4,7 @@
 #include "base/bytes.h"
 #include "client/browser/server_lists.h"
 #include "client/client.h"
+#include "client/modules/modules.h"
 #include "client/state.h"
 #include "client_fixture/test_client.h"
 #include "course/course.h"
@@ -49,6 +50,7 @@ constexpr call_t CGAME_CALLS[] = {
     {"bind x jump; cg 63 'JUMP; cg 63 'duck; cg 60 120; cg 62 8; cg 61; cg 62 0", "= 120|= -1|= 0|= 0|= 8|= 0"},
     {"cg 700 @t 8 'TRAP_ISRECORDINGDEMO; cg 700 @t 8 'other; cg 700 @t 8 0", "= 1 115|= 0 |= 0 "},
     {"cg 113; cg 6 'r_dlightMode @t 8", "= 0|= 0 1"},
+    {"cg 64 \"'N 7\"; cg 65 'menu.txt; cg 67 1 @i3; cg 68 1 @t @i1; cg 66 1", "= 1|= 1|= 1 3 4104 7|= 1 menu.txt 2|= 1"},
     {"cg 17", "= 0|BeginFrame 0|SetDrawColor|EndFrame"},
 };
 
@@ -74,6 +76,7 @@ constexpr call_t UI_CALLS[] = {
     {"ui 74 3 '10.0.0.2; ui 72; ui 74 3 '10.0.0.1:5; ui 71; ui 65 3; ui 67 3 0 @t 52",
      "= 0|= 0|= 0|= 0|= 1|= 0 \\hostname\\Alpha\\clients\\0\\sv_maxclients\\0\\ping\\-1\\m"},
     {"ui 700 @t 8 'trap_R_AddLinearLightToScene_Y3E; ui 700 @t 8 'trap_IsRecordingDemo", "= 1 110|= 0 "},
+    {"ui 58 'menu.txt; ui 60 1 @i3; ui 59 1", "= 1|= 1 3 4104 7|= 1"},
     {"ui 28", "= 0|BeginFrame 0|SetDrawColor|EndFrame"},
 };
 
@@ -94,9 +97,10 @@ TEST(SystemCalls, DoTheSameHoweverTheModuleRuns) {
     for (const vmInterpret_t mode : {VMI_NATIVE, VMI_BYTECODE, VMI_COMPILED}) {
         TestClient client{ModeSettings(mode)};
         client.AddFile("maps/course.bsp", map);
+        client.AddFile("menu.txt", "\nN");
         client.server.StartGame({{2, "two"}});
         client.server.SendCommand("print hello");
-        for (const vmSlot_t slot : {VM_CGAME, VM_UI}) ASSERT_EQ(VM_Mode(*VM_Create(slot, nullptr, mode)), mode);
+        for (const vmSlot_t slot : {VM_CGAME, VM_UI}) ASSERT_EQ(VM_Mode(*VM_Create(slot, CL_UISystemCalls, mode)), mode);
 
         for (const std::span<const call_t> calls : {std::span<const call_t>{CGAME_CALLS}, {UI_CALLS}}) {
             ++cls.frameCount;
@@ -115,7 +119,7 @@ TEST(SystemCalls, BadRangesDropAndTheMenuComesBack) {
         "cg 52 2 -8", "cg 52 2 0", "cg 50 -8", "cg 49 -8", "cg 55 0 -8", "cg 59 'f 1 -8", "cg 25 -8 @ @ @ @ 0 0",
         "cg 27 3 -8 @ 1 @ 1 @", "cg 27 3 @ @ 9999999 @ 1 @", "cg 27 3 @ @ 1 @ -1 @", "cg 42 0 3 -8", "cg 87 0 -3 @ -3",
         "cg 87 0 65536 @ 65536", "cg 41 -8", "cg 44 -8", "cg 45 -8", "cg 48 -8 0 0 0 0 't", "cg 33 0 @ -8 0", "cg 37 0",
-        "cg 86 -8 100", "cg 21", "ui 44 -8", "ui 43 -8", "ui 55 'f 1 -8", "ui 23 0 3 -8", "ui 33 13 -8 100",
+        "cg 86 -8 100", "cg 67 1 -8", "cg 21", "ui 44 -8", "ui 43 -8", "ui 55 'f 1 -8", "ui 23 0 3 -8", "ui 33 13 -8 100",
         "ui 67 3 0 -8 100", "ui 73 3 0 0", "ui 12 7 'x", "ui 30",
     };
     TestClient client{ModeSettings(VMI_COMPILED)};
@@ -140,7 +144,7 @@ TEST(SystemCalls, NoModuleIsUnloadedUnderItsOwnCall) {
 TEST(SystemCalls, APureServerAllowsNoNativeModule) {
     TestClient client{ModeSettings(VMI_NATIVE)};
     client.server.StartGame({{1, "\\sv_pure\\1"}});
-    for (const vmSlot_t slot : {VM_CGAME, VM_UI}) EXPECT_EQ(VM_Mode(*VM_Create(slot, nullptr, VMI_NATIVE)), VMI_COMPILED);
+    for (const vmSlot_t slot : {VM_CGAME, VM_UI}) EXPECT_EQ(VM_Mode(*VM_Create(slot, CL_UISystemCalls, VMI_NATIVE)), VMI_COMPILED);
 }
 
 TEST(ServerCache, DamageGivesEmptyLists) {

@@ -1,6 +1,7 @@
 // The system calls of the client-game module.
 #include "abi/font.h"
 #include "base/error.h"
+#include "botlib/source_calls.h"
 #include "client/client.h"
 #include "client/connection/connection.h"
 #include "client/modules/common_calls.h"
@@ -179,5 +180,6 @@ intptr_t CL_CGameSystemCalls(const SyscallArgs& args) {
         if (const callResult_t result = group(call, args)) return *result;
     }
     if (const callResult_t result = VM_SharedSystemCall(args)) return *result;
+    if (const callResult_t result = BotLib_SourceCall<cgameSyscall_t>(args)) return *result;
     Com_Error(ERROR_DROP, "Bad cgame system trap: %ld", long{args.Number()});
 }

@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "base/print.h"
 #include "client/browser/server_lists.h"
+#include "botlib/source_calls.h"
 #include "client/client.h"
 #include "client/modules/common_calls.h"
 #include "client/modules/modules.h"
@@ -144,5 +145,6 @@ intptr_t CL_UISystemCalls(const SyscallArgs& args) {
         if (const callResult_t result = group(call, args)) return *result;
     }
     if (const callResult_t result = VM_SharedSystemCall(args)) return *result;
+    if (const callResult_t result = BotLib_SourceCall<uiSyscall_t>(args)) return *result;
     Com_Error(ERROR_DROP, "Bad UI system trap: %ld", long{args.Number()});
 }

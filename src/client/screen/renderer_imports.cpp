@@ -80,6 +80,7 @@ void AddFileServices(refImports_t& imports) {
     imports.SaveJPGToBuffer = SaveJPGToBuffer;
     imports.SaveJPG = SaveJPG;
     imports.LoadJPG = LoadJPG;
+    imports.CIN_PlayCinematic = [](const char*, int, int, int, int, int) { return -1; };
 }
 
 void AddWindowServices(refImports_t& imports) {

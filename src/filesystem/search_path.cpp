@@ -166,7 +166,7 @@ void FS_Shutdown(bool closeHandles) {
 
 bool FS_RestartIfNeeded(int checksumFeed) {
     if (fs.game->modified) {
-        com_hooks.gameRestart(checksumFeed, false);
+        com_hooks.gameRestart(checksumFeed, true);
         return true;
     }
     if (checksumFeed != fs.checksumFeed) {

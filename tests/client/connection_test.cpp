@@ -40,7 +40,7 @@ TEST(Connection, ChallengeAnswersMustProveTheirSender) {
         bool accepted;
         bool legacy;
     } const cases[] = {
-        {"127.0.0.1:27961", "77 # 71", true, false}, {"127.0.0.2:1", "77 # 71", true, false},
+        {"127.0.0.1:27961", "77 # 71", true, false},  {"127.0.0.2:1", "77 # 71", true, false},
         {"127.0.0.1:27961", "77 5 71", false, false}, {"127.0.0.1:27961", "77", true, true},
         {"127.0.0.2:1", "77", false, false},          {"127.0.0.2:1", "77 # 68", true, true},
         {"127.0.0.1:27961", "77 # 99", true, true},
@@ -51,7 +51,8 @@ TEST(Connection, ChallengeAnswersMustProveTheirSender) {
         EXPECT_THAT(Test_Run("connect \"velkor://127.0.0.1:27961/\""), HasSubstr("127.0.0.1:27961 resolved to"));
 
         std::string answer = row.answer;
-        if (const size_t mark = answer.find('#'); mark != std::string::npos) answer.replace(mark, 1, std::to_string(connection.challenge));
+        if (const size_t mark = answer.find('#'); mark != std::string::npos)
+            answer.replace(mark, 1, std::to_string(connection.challenge));
         Test_SendOutOfBand(Address(row.from), "challengeResponse " + answer);
         ASSERT_EQ(cls.state, row.accepted ? CONN_CHALLENGING : CONN_CONNECTING);
         EXPECT_EQ(connection.compat, row.legacy);
@@ -79,8 +80,10 @@ TEST(Connection, RequestsAreRepeatedAndShedWhatDoesNotFit) {
     Test_Run("connect localhost; setu xp_name " + std::string(250, 'x'));
     EXPECT_NE(Cvar_GetStringValue("cl_guid"), anonymous);
     Test_Frames(1);
-    EXPECT_THAT(NextRequest(true), testing::AllOf(testing::StartsWith("connect \"\\"), HasSubstr("\\xp_name\\x"),
-                                                  testing::EndsWith("\\protocol\\71\\yport\\0\\challenge\\0\\client\\Nemra tolmar2021\"")));
+    EXPECT_THAT(
+        NextRequest(true),
+        testing::AllOf(testing::StartsWith("connect \"\\"), HasSubstr("\\xp_name\\x"),
+                       testing::EndsWith("\\protocol\\71\\yport\\0\\challenge\\0\\client\\Nemra tolmar2021\"")));
     Test_Frames(1, 2999);
     EXPECT_EQ(NextRequest(true), "nothing");
 
@@ -105,7 +108,8 @@ TEST(Connection, ReliableCommandsGoOutOnceAcknowledgedOrOverflow) {
     client.server.StartGame();
     Test_Run("say \"a  b\"; -x; +x; userinfo x; cmd userinfo x; cmd kill now; name Tester");
     Test_Frames(3);
-    EXPECT_THAT(client.server.TakeCommands(), testing::MatchesRegex("say \"a  b\"\nkill now\nuserinfo [^\n]*Tester[^\n]*\n"));
+    EXPECT_THAT(client.server.TakeCommands(),
+                testing::MatchesRegex("say \"a  b\"\nkill now\nuserinfo [^\n]*Tester[^\n]*\n"));
 
     client.server.Send([](msg_t&) {});
     for (int i = 0; i < MAX_RELIABLE_COMMANDS; ++i) Test_Run("wave");
@@ -116,6 +120,7 @@ TEST(Connection, ReliableCommandsGoOutOnceAcknowledgedOrOverflow) {
 
     // Neither does the farewell fit a packet now, which must not be a second error.
     client.server.StartGame();
+    client.server.Send([](msg_t&) {});
     for (int i = 0; i < MAX_RELIABLE_COMMANDS; ++i) Test_Run("say " + std::string(1000, '~'));
     EXPECT_EQ(Test_Recover([] { Test_Run("wave"); }), "Client command overflow");
     EXPECT_EQ(cls.state, CONN_DISCONNECTED);
@@ -169,7 +174,8 @@ TEST(Lifecycle, ARestartOfTheVideoKeepsTheGame) {
 
     Test_TakeCalls();
     EXPECT_THAT(Test_Run("snd_restart"), HasSubstr("cg init"));
-    EXPECT_THAT(Test_TakeCalls(), testing::AllOf(HasSubstr("S_Shutdown\nShutdown 1\n"), HasSubstr("S_Init\nBeginRegistration\n")));
+    EXPECT_THAT(Test_TakeCalls(),
+                testing::AllOf(HasSubstr("S_Shutdown\nShutdown 1\n"), HasSubstr("S_Init\nBeginRegistration\n")));
     client.server.SendSnapshot({2000});
     Test_Frames(1);
     EXPECT_EQ(cls.state, CONN_ACTIVE);

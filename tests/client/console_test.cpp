@@ -51,8 +51,9 @@ TEST_F(ConsoleTest, WrapsWordsAndDropsFilteredText) {
 
     EXPECT_THAT(Test_TakeOutput(), HasSubstr("Failed to compile con_filter3 at character 1"));
     EXPECT_STREQ(Cvar_GetStringValue("con_filter3"), "");
-    EXPECT_EQ(Dump(), "\r\nthe quick brown fox\r\njumps over\r\nno noise 12\r\na wordthatisfarlonge\r\nrthananyline\r\n\r\n"
-                      "second\r\nquiet\r\n");
+    EXPECT_EQ(Dump(),
+              "\r\nthe quick brown fox\r\njumps over\r\nno noise 12\r\na wordthatisfarlonge\r\nrthananyline\r\n\r\n"
+              "second\r\nquiet\r\n");
     EXPECT_THAT(Test_Run("condump evil.dll"), HasSubstr("Invalid filename extension"));
 }
 

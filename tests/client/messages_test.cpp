@@ -36,16 +36,19 @@ TEST_F(MessagesTest, SnapshotsArriveWholeThroughDeltasAndLosses) {
     for (int i = 1; i < 150; ++i) {
         testSnapshot_t snapshot = {1000 + i, {}, {.commandTime = i, .origin = {1.5f * i, 0, 0}}};
         for (int number = 0; number < ENTITY_NONE; number += 5) {
-            if (random() % 4) snapshot.entities.push_back({.number = number, .modelindex = 9, .frame = int(random() % 2)});
+            if (random() % 4)
+                snapshot.entities.push_back({.number = number, .modelindex = 9, .frame = int(random() % 2)});
         }
         server.Lose(random() % 3);
-        sent.push_back(server.SendSnapshot(snapshot, &sent[sent.size() - 1 - random() % std::min<size_t>(sent.size(), 8)]));
+        sent.push_back(
+            server.SendSnapshot(snapshot, &sent[sent.size() - 1 - random() % std::min<size_t>(sent.size(), 8)]));
 
         ASSERT_TRUE(CL_GetSnapshot(sent.back().messageNum, *received));
         ASSERT_EQ(received->player.origin, snapshot.player.origin);
         ASSERT_TRUE(std::ranges::equal(Bytes_OfArray(std::span{received->entities}.first(received->entityCount)),
                                        Bytes_OfArray(snapshot.entities)));
-        for (int lost = sent[i - 1].messageNum + 1; lost < sent[i].messageNum; ++lost) ASSERT_FALSE(CL_GetSnapshot(lost, *received));
+        for (int lost = sent[i - 1].messageNum + 1; lost < sent[i].messageNum; ++lost)
+            ASSERT_FALSE(CL_GetSnapshot(lost, *received));
     }
 
     const testSnapshot_t last = sent.back();
@@ -129,11 +132,13 @@ TEST_F(MessagesTest, AFarewellIsHeardBeforeAndAfterTheFirstSnapshot) {
 }
 
 TEST_F(MessagesTest, AServerSetsOnlyWhatItMay) {
-    Cvar_Get("pmove_msec", "8", 0);
+    Cvar_Get("g_synchronousClients", "0", 0);
     Test_Run("set nextdemo mine; timescale 2");
-    server.StartGame({{1, "\\fs_game\\..\\sv_fps\\1\\g_new\\1\\pmove_msec\\5\\rate\\1\\NextDemo\\quit\\activeAction\\quit"}});
+    server.StartGame(
+        {{1,
+          "\\fs_game\\..\\sv_fps\\1\\g_new\\1\\g_synchronousClients\\5\\rate\\1\\NextDemo\\quit\\activeAction\\quit"}});
     const std::pair<const char*, const char*> expected[] = {
-        {"fs_game", ""},   {"sv_fps", ""},       {"g_new", "1"},       {"pmove_msec", "5"},
+        {"fs_game", ""},   {"sv_fps", ""},       {"g_new", "1"},       {"g_synchronousClients", "5"},
         {"rate", "25000"}, {"nextdemo", "mine"}, {"activeAction", ""}, {"timescale", "1"},
     };
     for (const auto& [name, value] : expected) EXPECT_STREQ(Cvar_GetStringValue(name), value) << name;
@@ -191,7 +196,8 @@ struct DownloadTest : MessagesTest {
         const int32_t checksum = *FS_PakFileChecksum((client.RootPath() / "original.pk3").string());
         Test_Run("cl_allowDownload 1");
         server.Accept();
-        server.SendGamestate({{1, "\\sv_referencedPakNames\\base/extra\\sv_referencedPaks\\" + std::to_string(checksum)}});
+        server.SendGamestate(
+            {{1, "\\sv_referencedPakNames\\base/extra\\sv_referencedPaks\\" + std::to_string(checksum)}});
     }
 
     void SendBlock(int block, std::span<const uint8_t> bytes, int claimedSize) {
@@ -204,7 +210,9 @@ struct DownloadTest : MessagesTest {
         });
     }
 
-    void SendBlock(int block, std::span<const uint8_t> bytes) { SendBlock(block, bytes, static_cast<int>(bytes.size())); }
+    void SendBlock(int block, std::span<const uint8_t> bytes) {
+        SendBlock(block, bytes, static_cast<int>(bytes.size()));
+    }
 
     bool Exists(const char* name) { return std::filesystem::exists(client.GamePath() / name); }
 

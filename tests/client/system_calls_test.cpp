@@ -45,19 +45,21 @@ constexpr call_t CGAME_CALLS[] = {
     {"cg 47 5 @f1 @f1; cg 48 @f3 1 2 3 4f 'tag", "= 0 -5 5|= 1 1 2 3|InterpolateTag 1 2 3 4 tag"},
     {"cg 59 'font 12 @i1; cg 73 1,0,0 @f1 @f1 @f1", "= 0 12|= 1 1 2 3|RegisterFont font 12"},
     {"cg 86 @t 6; cg 88 1,2,3 4,5,6", "= 1 world|= 1|PointInPVS 1,2,3 4,5,6"},
-    {"cg 49 @t; cg 50 @i3; cg 51 @i1 @i1; cg 52 2 @i3", "= 0 recorder|= 0 0 0 1|= 0 2 1000|= 1 0 1 1000"},
+    {"cg 49 @t; cg 50 @i3; cg 51 @i1 @i1; cg 52 2 @i3", "= 0 recorder|= 0 0 0 1|= 0 2 1000|= 1 0 0 1000"},
     {"cg 53 1; cg 54; cg 55 1 @; cg 55 -63 @; cg 115", "= 1|= 1|= 1|= 0|= 0"},
     {"bind x jump; cg 63 'JUMP; cg 63 'duck; cg 60 120; cg 62 8; cg 61; cg 62 0", "= 120|= -1|= 0|= 0|= 8|= 0"},
     {"cg 700 @t 8 'TRAP_ISRECORDINGDEMO; cg 700 @t 8 'other; cg 700 @t 8 0", "= 1 115|= 0 |= 0 "},
     {"cg 113; cg 6 'r_dlightMode @t 8", "= 0|= 0 1"},
-    {"cg 64 \"'N 7\"; cg 65 'menu.txt; cg 67 1 @i3; cg 68 1 @t @i1; cg 66 1", "= 1|= 1|= 1 3 4104 7|= 1 menu.txt 2|= 1"},
+    {"cg 64 \"'N 7\"; cg 65 'menu.txt; cg 67 1 @i3; cg 68 1 @t @i1; cg 66 1",
+     "= 1|= 1|= 1 3 4104 7|= 1 menu.txt 2|= 1"},
     {"cg 17", "= 0|BeginFrame 0|SetDrawColor|EndFrame"},
 };
 
 constexpr call_t UI_CALLS[] = {
     {"ui 12 0 \"'echo now\"; ui 12 2 \"'echo later\"; ui 87", "now|= 0|= 0|= 0|later"},
     {"ui 18 'a; ui 19 'b; ui 20 'c", "= 13|= 12|= 19|RegisterModel a|RegisterSkin b|RegisterShaderNoMip c"},
-    {"ui 21; ui 22 @; ui 109 @; ui 25 @", "= 0|= 0|= 0|= 0|BeginScene|AddEntity 0,0,0 0|AddEntity 0,0,0 1|RenderScene 0"},
+    {"ui 21; ui 22 @; ui 109 @; ui 25 @",
+     "= 0|= 0|= 0|= 0|BeginScene|AddEntity 0,0,0 0|AddEntity 0,0,0 1|RenderScene 0"},
     {"ui 23 1 3 @; ui 24 @ 4f 5f 6f 7f", "= 0|= 0|AddPoly 1 3 3|AddLight 0,0,0 4 5,6,7"},
     {"ui 110 @ @ 1f 2f 3f 4f; ui 26 0", "= 0|= 0|AddLinearLight 0,0,0 0,0,0 1 2,3,4|SetDrawColor"},
     {"ui 27 1f 2f 3f 4f 5f 6f 7f 8f 9; ui 80 'a 'b '2", "= 0|= 0|DrawStretchPic 1 2 3 4 5 6 7 8 9|RemapShader a b 2"},
@@ -68,10 +70,12 @@ constexpr call_t UI_CALLS[] = {
     {"ui 33 13 @t 4; ui 35 13 'fire; ui 34 13 @t 9; ui 36 13; ui 39", "= 0 ENT|= 0|= 0 fire|= 0|= 0"},
     {"ui 38 1; ui 37; ui 38 0; ui 41 2; ui 40; ui 41 0; ui 42 @t 9", "= 0|= 1|= 0|= 0|= 2|= 0|= 0 "},
     {"ui 44 @i3; ui 45 2 @t 9; ui 45 3 @t 9; ui 45 1024 @t 9", "= 0 8 0 3|= 1 two|= 0 |= 0 "},
-    {"ui 73 3 'beta '10.0.0.2; ui 73 3 'Alpha '10.0.0.1:5; ui 73 3 'again '10.0.0.2; ui 73 4 'x '10.0.0.3", "= 1|= 1|= 0|= -1"},
+    {"ui 73 3 'beta '10.0.0.2; ui 73 3 'Alpha '10.0.0.1:5; ui 73 3 'again '10.0.0.2; ui 73 4 'x '10.0.0.3",
+     "= 1|= 1|= 0|= -1"},
     {"ui 65 3; ui 65 9; ui 66 3 1 @t 30; ui 66 3 128 @t 30", "= 2|= 0|= 0 10.0.0.1:5|= 0 "},
     {"ui 85 3 0 0 0 1; ui 85 3 0 1 0 1; ui 85 3 2 0 0 1; ui 85 3 0 0 0 -1", "= 1|= -1|= 0|= 0"},
-    {"ui 68 3 0 0; ui 68 3 128 0; ui 68 3 -2 0; ui 84 3 0; ui 84 3 1; ui 68 3 -1 7; ui 84 3 127", "= 0|= 0|= 0|= 0|= 1|= 0|= 7"},
+    {"ui 68 3 0 0; ui 68 3 128 0; ui 68 3 -2 0; ui 84 3 0; ui 84 3 1; ui 68 3 -1 7; ui 84 3 127",
+     "= 0|= 0|= 0|= 0|= 1|= 0|= 7"},
     {"ui 83 3 0; ui 70 3; ui 83 3 0; ui 83 2 4096", "= 0|= 0|= -1|= -1"},
     {"ui 74 3 '10.0.0.2; ui 72; ui 74 3 '10.0.0.1:5; ui 71; ui 65 3; ui 67 3 0 @t 52",
      "= 0|= 0|= 0|= 0|= 1|= 0 \\hostname\\Alpha\\clients\\0\\sv_maxclients\\0\\ping\\-1\\m"},
@@ -100,11 +104,13 @@ TEST(SystemCalls, DoTheSameHoweverTheModuleRuns) {
         client.AddFile("menu.txt", "\nN");
         client.server.StartGame({{2, "two"}});
         client.server.SendCommand("print hello");
-        for (const vmSlot_t slot : {VM_CGAME, VM_UI}) ASSERT_EQ(VM_Mode(*VM_Create(slot, CL_UISystemCalls, mode)), mode);
+        for (const vmSlot_t slot : {VM_CGAME, VM_UI})
+            ASSERT_EQ(VM_Mode(*VM_Create(slot, CL_UISystemCalls, mode)), mode);
 
         for (const std::span<const call_t> calls : {std::span<const call_t>{CGAME_CALLS}, {UI_CALLS}}) {
             ++cls.frameCount;
-            for (const call_t& call : calls) EXPECT_EQ(Outcome(call.line), call.outcome) << call.line << " in mode " << mode;
+            for (const call_t& call : calls)
+                EXPECT_EQ(Outcome(call.line), call.outcome) << call.line << " in mode " << mode;
         }
 
         Test_Run("cg 16 'wave");
@@ -116,11 +122,37 @@ TEST(SystemCalls, DoTheSameHoweverTheModuleRuns) {
 // -8 is the last eight bytes of the module's memory.
 TEST(SystemCalls, BadRangesDropAndTheMenuComesBack) {
     constexpr const char* LINES[] = {
-        "cg 52 2 -8", "cg 52 2 0", "cg 50 -8", "cg 49 -8", "cg 55 0 -8", "cg 59 'f 1 -8", "cg 25 -8 @ @ @ @ 0 0",
-        "cg 27 3 -8 @ 1 @ 1 @", "cg 27 3 @ @ 9999999 @ 1 @", "cg 27 3 @ @ 1 @ -1 @", "cg 42 0 3 -8", "cg 87 0 -3 @ -3",
-        "cg 87 0 65536 @ 65536", "cg 41 -8", "cg 44 -8", "cg 45 -8", "cg 48 -8 0 0 0 0 't", "cg 33 0 @ -8 0", "cg 37 0",
-        "cg 86 -8 100", "cg 67 1 -8", "cg 21", "ui 44 -8", "ui 43 -8", "ui 55 'f 1 -8", "ui 23 0 3 -8", "ui 33 13 -8 100",
-        "ui 67 3 0 -8 100", "ui 73 3 0 0", "ui 12 7 'x", "ui 30",
+        "cg 52 2 -8",
+        "cg 52 2 0",
+        "cg 50 -8",
+        "cg 49 -8",
+        "cg 55 0 -8",
+        "cg 59 'f 1 -8",
+        "cg 25 -8 @ @ @ @ 0 0",
+        "cg 27 3 -8 @ 1 @ 1 @",
+        "cg 27 3 @ @ 9999999 @ 1 @",
+        "cg 27 3 @ @ 1 @ -1 @",
+        "cg 42 0 3 -8",
+        "cg 87 0 -3 @ -3",
+        "cg 87 0 65536 @ 65536",
+        "cg 41 -8",
+        "cg 44 -8",
+        "cg 45 -8",
+        "cg 48 -8 0 0 0 0 't",
+        "cg 33 0 @ -8 0",
+        "cg 37 0",
+        "cg 86 -8 100",
+        "cg 67 1 -8",
+        "cg 21",
+        "ui 44 -8",
+        "ui 43 -8",
+        "ui 55 'f 1 -8",
+        "ui 23 0 3 -8",
+        "ui 33 13 -8 100",
+        "ui 67 3 0 -8 100",
+        "ui 73 3 0 0",
+        "ui 12 7 'x",
+        "ui 30",
     };
     TestClient client{ModeSettings(VMI_COMPILED)};
     for (const char* line : LINES) {
@@ -144,7 +176,8 @@ TEST(SystemCalls, NoModuleIsUnloadedUnderItsOwnCall) {
 TEST(SystemCalls, APureServerAllowsNoNativeModule) {
     TestClient client{ModeSettings(VMI_NATIVE)};
     client.server.StartGame({{1, "\\sv_pure\\1"}});
-    for (const vmSlot_t slot : {VM_CGAME, VM_UI}) EXPECT_EQ(VM_Mode(*VM_Create(slot, CL_UISystemCalls, VMI_NATIVE)), VMI_COMPILED);
+    for (const vmSlot_t slot : {VM_CGAME, VM_UI})
+        EXPECT_EQ(VM_Mode(*VM_Create(slot, CL_UISystemCalls, VMI_NATIVE)), VMI_COMPILED);
 }
 
 TEST(ServerCache, DamageGivesEmptyLists) {

@@ -42,7 +42,8 @@ void OpenWindow(video_config_t& config) {
     recorded.imports.CL_SetScaling(1, config.render_width, config.render_height);
 }
 
-void DrawPicture(float x, float y, float width, float height, float s1, float t1, float s2, float t2, refHandle_t shader) {
+void DrawPicture(float x, float y, float width, float height, float s1, float t1, float s2, float t2,
+                 refHandle_t shader) {
     if (shader != CHARACTER_SHADER) {
         Note("DrawStretchPic", x, y, width, height, s1, t1, s2, t2, shader);
     } else if (x >= 0 && y >= 0) {
@@ -67,7 +68,9 @@ void AddLoading(refExports_t& table) {
     table.RE_RegisterShader = [](const char* name) {
         return Str_Equal(name, "gfx/2d/bigchars") ? CHARACTER_SHADER : Note("RegisterShader", name);
     };
-    table.RE_RegisterFont = [](const char* name, int size, fontData_t& font) { font = {{{Note("RegisterFont", name, size)}}}; };
+    table.RE_RegisterFont = [](const char* name, int size, fontData_t& font) {
+        font = {{{Note("RegisterFont", name, size)}}};
+    };
     table.RE_RemapShader = [](const char* from, const char* to, const char* offset) {
         Note("RemapShader", from, to, offset ? offset : "null");
     };
@@ -79,15 +82,21 @@ void AddDrawing(refExports_t& table) {
     table.RE_DropFrameCommands = [] { Note("DropFrameCommands"); };
     table.RE_ApplyBloomNow = [] {};
     table.RE_DrawStretchPic = DrawPicture;
-    table.RE_SetDrawColor = [](const vector4_t* c) { c ? Note("SetDrawColor", c->x, c->y, c->z, c->w) : Note("SetDrawColor"); };
+    table.RE_SetDrawColor = [](const vector4_t* c) {
+        c ? Note("SetDrawColor", c->x, c->y, c->z, c->w) : Note("SetDrawColor");
+    };
     table.RE_BeginScene = [] { Note("BeginScene"); };
     table.R_RenderScene = [](const sceneDef_t& scene) { Note("RenderScene", scene.fovX); };
-    table.RE_AddRefEntityToScene = [](const refEntity_t& entity, bool inMsec) { Note("AddEntity", entity.lightPoint, inMsec); };
+    table.RE_AddRefEntityToScene = [](const refEntity_t& entity, bool inMsec) {
+        Note("AddEntity", entity.lightPoint, inMsec);
+    };
     table.RE_AddPolyToScene = [](refHandle_t shader, int each, std::span<const polyVertex_t> vertexes) {
         Note("AddPoly", shader, each, vertexes.size());
     };
     table.RE_AddDlightToScene = [](vector3_t at, float size, vector3_t color) { Note("AddLight", at, size, color); };
-    table.RE_AddAdditiveDlightToScene = [](vector3_t at, float size, vector3_t color) { Note("AddAdditiveLight", at, size, color); };
+    table.RE_AddAdditiveDlightToScene = [](vector3_t at, float size, vector3_t color) {
+        Note("AddAdditiveLight", at, size, color);
+    };
     table.RE_AddLinearLightToScene = [](vector3_t from, vector3_t to, float size, vector3_t color) {
         Note("AddLinearLight", from, to, size, color);
     };
@@ -98,7 +107,8 @@ void AddQueries(refExports_t& table) {
     table.RE_GetModelBounds = [](refHandle_t model) { return bounds_t{{-1.0f * model, 0, 0}, {1.0f * model, 0, 0}}; };
     table.RE_PointInPVS = [](vector3_t from, vector3_t to) { return Note("PointInPVS", from, to) != 0; };
     table.RE_NextEntityToken = [](std::span<char> buffer) { return Y_strncpyz(buffer, "worldspawn"), true; };
-    table.RE_InterpolateTag = [](tagOrientation_t& tag, refHandle_t model, int from, int to, float share, const char* name) {
+    table.RE_InterpolateTag = [](tagOrientation_t& tag, refHandle_t model, int from, int to, float share,
+                                 const char* name) {
         tag = {{1, 2, 3}};
         return Note("InterpolateTag", model, from, to, share, name) != 0;
     };
@@ -127,28 +137,54 @@ const refExports_t* R_InitRefApi(int, const refImports_t& imports) {
     return &table;
 }
 
-void S_Init() { Note("S_Init"); }
-void S_Shutdown() { Note("S_Shutdown"); }
-void S_Front_BeginRegistration() { Note("BeginRegistration"); }
-void S_Front_DisableSounds() { Note("DisableSounds"); }
-void S_Front_StopAllSounds() { Note("StopAllSounds"); }
-void S_Front_Update(int milliseconds) { Note("Update", milliseconds); }
-soundHandle_t S_Front_RegisterSound(const char* name, bool compressed) { return Note("RegisterSound", name, compressed); }
+void S_Init() {
+    Note("S_Init");
+}
+void S_Shutdown() {
+    Note("S_Shutdown");
+}
+void S_Front_BeginRegistration() {
+    Note("BeginRegistration");
+}
+void S_Front_DisableSounds() {
+    Note("DisableSounds");
+}
+void S_Front_StopAllSounds() {
+    Note("StopAllSounds");
+}
+void S_Front_Update(int milliseconds) {
+    Note("Update", milliseconds);
+}
+soundHandle_t S_Front_RegisterSound(const char* name, bool compressed) {
+    return Note("RegisterSound", name, compressed);
+}
 void S_Front_StartSound(const vector3_t* origin, int entity, int channel, soundHandle_t sound) {
     origin ? Note("StartSound", *origin, entity, channel, sound) : Note("StartSound", entity, channel, sound);
 }
-void S_Front_StartLocalSound(soundHandle_t sound, int channel) { Note("StartLocalSound", sound, channel); }
-void S_Front_ClearLoopingSounds(bool killAll) { Note("ClearLoopingSounds", killAll); }
+void S_Front_StartLocalSound(soundHandle_t sound, int channel) {
+    Note("StartLocalSound", sound, channel);
+}
+void S_Front_ClearLoopingSounds(bool killAll) {
+    Note("ClearLoopingSounds", killAll);
+}
 void S_Front_AddLoopingSound(int entity, vector3_t origin, vector3_t velocity, soundHandle_t sound) {
     Note("AddLoopingSound", entity, origin, velocity, sound);
 }
 void S_Front_AddRealLoopingSound(int entity, vector3_t origin, vector3_t velocity, soundHandle_t sound) {
     Note("AddRealLoopingSound", entity, origin, velocity, sound);
 }
-void S_Front_StopLoopingSound(int entity) { Note("StopLoopingSound", entity); }
-void S_Front_UpdateEntityPosition(int entity, vector3_t origin) { Note("UpdateEntityPosition", entity, origin); }
+void S_Front_StopLoopingSound(int entity) {
+    Note("StopLoopingSound", entity);
+}
+void S_Front_UpdateEntityPosition(int entity, vector3_t origin) {
+    Note("UpdateEntityPosition", entity, origin);
+}
 void S_Front_Respatialize(int entity, vector3_t origin, const axis_t& axis, bool inWater) {
     Note("Respatialize", entity, origin, axis[1], inWater);
 }
-void S_Front_StartBackgroundTrack(const char* intro, const char* loop) { Note("StartBackgroundTrack", intro, loop); }
-void S_Front_StopBackgroundTrack() { Note("StopBackgroundTrack"); }
+void S_Front_StartBackgroundTrack(const char* intro, const char* loop) {
+    Note("StartBackgroundTrack", intro, loop);
+}
+void S_Front_StopBackgroundTrack() {
+    Note("StopBackgroundTrack");
+}

@@ -17,7 +17,8 @@ void DeliverLoopPackets(netsrc_t side, const std::function<void(msg_t&)>& delive
     std::vector<uint8_t> storage(MAX_RECEIVED_MSGLEN);
     netadr_t from;
     msg_t message;
-    for (MSG_Init(message, storage); NET_GetLoopPacket(side, from, message); MSG_Init(message, storage)) deliver(message);
+    for (MSG_Init(message, storage); NET_GetLoopPacket(side, from, message); MSG_Init(message, storage))
+        deliver(message);
 }
 
 const entityState_t* Find(const std::vector<entityState_t>& entities, int number) {
@@ -27,8 +28,8 @@ const entityState_t* Find(const std::vector<entityState_t>& entities, int number
 
 }  // namespace
 
-void Test_WriteGamestate(msg_t& message, const configstrings_t& configstrings, const std::vector<entityState_t>& baselines,
-                         int32_t commandSequence) {
+void Test_WriteGamestate(msg_t& message, const configstrings_t& configstrings,
+                         const std::vector<entityState_t>& baselines, int32_t commandSequence) {
     MSG_WriteByte(message, svc_gamestate);
     MSG_WriteLong(message, commandSequence);
     for (const auto& [index, text] : configstrings) {
@@ -92,7 +93,9 @@ void ScriptedServer::Send(const std::function<void(msg_t&)>& write) {
 
 void ScriptedServer::SendGamestate(const configstrings_t& configstrings, const std::vector<entityState_t>& baselines) {
     baselines_ = baselines;
-    Send([&](msg_t& message) { Test_WriteGamestate(message, configstrings, baselines, static_cast<int>(sentCommands_.size()) - 1); });
+    Send([&](msg_t& message) {
+        Test_WriteGamestate(message, configstrings, baselines, static_cast<int>(sentCommands_.size()) - 1);
+    });
 }
 
 void ScriptedServer::SendCommand(const std::string& text) {
@@ -149,7 +152,8 @@ clientPacket_t ScriptedServer::Read(msg_t& message) {
 std::vector<clientPacket_t> ScriptedServer::Receive() {
     std::vector<clientPacket_t> packets;
     DeliverLoopPackets(NS_SERVER, [&](msg_t& message) {
-        if (!NET_IsOutOfBand(MSG_Bytes(message)) && Netchan_Process(channel_, message)) packets.push_back(Read(message));
+        if (!NET_IsOutOfBand(MSG_Bytes(message)) && Netchan_Process(channel_, message))
+            packets.push_back(Read(message));
     });
     return packets;
 }

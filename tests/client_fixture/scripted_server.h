@@ -27,8 +27,8 @@ struct clientPacket_t {
 };
 
 // The operations of a message.
-void Test_WriteGamestate(msg_t& message, const configstrings_t& configstrings, const std::vector<entityState_t>& baselines = {},
-                         int32_t commandSequence = 0);
+void Test_WriteGamestate(msg_t& message, const configstrings_t& configstrings,
+                         const std::vector<entityState_t>& baselines = {}, int32_t commandSequence = 0);
 void Test_WriteCommand(msg_t& message, int32_t sequence, const std::string& text);
 
 // Hands the client a connectionless packet.

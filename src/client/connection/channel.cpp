@@ -36,9 +36,9 @@ void UnmaskIncoming(msg_t message, int32_t sequence) {
 void CL_Netchan_Transmit(netchan_t& channel, msg_t& message) {
     MSG_WriteByte(message, clc_EOF);
     if (message.overflowed) {
-        // The farewell of the clean-up would overflow too.
+        // Leaving must succeed, with or without a farewell.
         if (CL_HasServer()) cls.state = CONN_CONNECTING;
-        if (com.errorEntered) return;
+        if (cls.disconnecting) return;
         Com_Error(ERROR_DROP, "%s: message overflowed", "CL_Netchan_Transmit");
     }
     if (channel.compat && message.curSize > CLIENT_MASK_START) MaskOutgoing(message);
@@ -61,7 +61,7 @@ void CL_AddReliableCommand(std::string_view command, bool isDisconnect) {
 
     commandRing_t& ring = connection.reliableCommands;
     if (ring.sequence - connection.reliableAcknowledge >= MAX_RELIABLE_COMMANDS + (isDisconnect ? 1 : 0)) {
-        if (com.errorEntered) return;
+        if (com.errorEntered || cls.disconnecting) return;
         Com_Error(ERROR_DROP, "Client command overflow");
     }
     Y_strncpyz(ring.Slot(++ring.sequence), command);

@@ -62,12 +62,16 @@ std::vector<uint8_t> Session(std::initializer_list<std::string> messages) {
 
 std::vector<std::vector<uint8_t>> Fuzz_Seeds() {
     using namespace std::string_literals;
-    const auto gamestate = [](const std::string& systemInfo) { return "\2\0\0\0\0\3\1\0"s + systemInfo + "\0\10\0\0\0\0\0\0\0\0"s; };
-    const auto command = [](char sequence, const std::string& text) { return "\5"s + sequence + "\0\0\0"s + text + '\0'; };
+    const auto gamestate = [](const std::string& systemInfo) {
+        return "\2\0\0\0\0\3\1\0"s + systemInfo + "\0\10\0\0\0\0\0\0\0\0"s;
+    };
+    const auto command = [](char sequence, const std::string& text) {
+        return "\5"s + sequence + "\0\0\0"s + text + '\0';
+    };
     const std::string snapshot = "\7\0\10\0\0\0\0\1\1\0\0\xfe\xff\3"s;
     return {
-        Session({gamestate("\\sv_serverid\\1\\x\\y"), snapshot, command(1, "cs 1 \"\\sv_cheats\\1\""), command(2, "bcs0 3 a"),
-                 command(3, "bcs2 3 b"), command(4, "disconnect"), "\xffprint\nhello"}),
+        Session({gamestate("\\sv_serverid\\1\\x\\y"), snapshot, command(1, "cs 1 \"\\sv_cheats\\1\""),
+                 command(2, "bcs0 3 a"), command(3, "bcs2 3 b"), command(4, "disconnect"), "\xffprint\nhello"}),
         Session({gamestate("\\sv_referencedPaks\\5\\sv_referencedPakNames\\base/new"),
                  "\6\0\0\26\0\0\0\26\0PK\5\6"s + std::string(18, '\0'), "\6\1\0\0\0"s}),
     };

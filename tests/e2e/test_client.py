@@ -1,0 +1,163 @@
+"""The sample as a player meets it, and the client against a real server over a bad line."""
+import random
+import re
+import select
+import shutil
+import socket
+import subprocess
+import threading
+import zipfile
+
+from harness import EXECUTABLE, WINDOWS, EngineTest, desktop, wait_until
+
+# The Windows client is paired with the Linux server, which the same build has made for the sample's sake.
+SERVER = EXECUTABLE.parent.parent / "linux/nemra" if WINDOWS else EXECUTABLE
+ACTIVE = 8
+
+
+def xdotool(*words):
+    subprocess.run(["xdotool", *words], env=desktop(), check=True)
+
+
+def state(client):
+    return int(re.search(r"state: (\d+)", client.run("clientinfo"))[1])
+
+
+def await_state(client, wanted):
+    wait_until(lambda: state(client) == wanted, f"state {wanted}")
+
+
+def places(client):
+    """Where the module predicts the runner, and where the server last had it."""
+    return re.findall(r"(?:predicted|confirmed) (.*)", client.run("where"))
+
+
+class Relay:
+    """Passes datagrams on, but loses, repeats and reorders those of the channel."""
+
+    def __init__(self, server_port, legacy):
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.socket.bind(("127.0.0.1", 0))
+        self.port = self.socket.getsockname()[1]
+        self.server, self.client, self.legacy = ("127.0.0.1", server_port), None, legacy
+        self.random, self.held, self.open = random.Random(1), {}, True
+        self.thread = threading.Thread(target=self._pass_on)
+        self.thread.start()
+
+    def close(self):
+        self.open = False
+        self.thread.join()
+        self.socket.close()
+
+    def _pass_on(self):
+        while self.open:
+            if select.select([self.socket], [], [], 0.05)[0]:
+                packet, sender = self.socket.recvfrom(65536)
+                if sender != self.server:
+                    self.client = sender
+                receiver = self.client if sender == self.server else self.server
+                for outgoing in self._disturb(packet, receiver):
+                    self.socket.sendto(outgoing, receiver)
+
+    def _disturb(self, packet, receiver):
+        if packet.startswith(b"\xff\xff\xff\xff"):
+            is_challenge = packet[4:].startswith(b"challengeResponse")
+            return [b" ".join(packet.split()[:2]) if is_challenge and self.legacy else packet]
+        fate = self.random.randrange(10)
+        if fate == 0:
+            self.held[receiver] = [packet]
+            return []
+        return {1: [], 2: [packet, packet]}.get(fate, [packet]) + self.held.pop(receiver, [])
+
+
+class ClientTest(EngineTest):
+    def remote_server(self, home=None, **settings):
+        server = self.server(home=home or self.new_home(), executable=SERVER, **settings)
+        server.run("map course")
+        return server
+
+    def test_one_key_from_the_menu_to_the_course(self):
+        client = self.client()
+        client.run("wait 10")
+        xdotool("key", "Return")
+        await_state(client, ACTIVE)
+
+        xdotool("keydown", "w")
+        self.addCleanup(xdotool, "keyup", "w")
+        client.expect(r"UnnamedPlayer finished in \d")
+        xdotool("keyup", "w", "key", "Escape")
+        wait_until(lambda: client.get("sv_paused") == "1", "the pause")
+
+        xdotool("key", "Down", "key", "Return")
+        client.expect("Server Shutdown")
+        client.run("wait 10")
+        xdotool("key", "Down", "key", "Return")
+        self.assertEqual(client.wait(), 0)
+        self.assertNotRegex(client.output, "ERROR|WARNING")
+
+    def test_the_game_survives_restarts_and_errors(self):
+        client = self.client("devmap course", developer=1, sv_pure=0, vm_cgame=0, vm_ui=1)
+        for line in ("snd_restart", "map course", "map_restart 0", "error x", "map course"):
+            if state(client) != 1:
+                await_state(client, ACTIVE)
+            client.send(line)
+            client.expect({"map_restart 0": "serverCommand.*map_restart", "error x": "Testing drop"}.get(line, "CL_InitCGame"))
+        await_state(client, ACTIVE)
+        self.assertRegex(client.output, r"VM_LoadDLL '.*cgame.*' ok")
+
+        client.send("dedicated 1")
+        client.expect("Client Shutdown")
+        client.send("dedicated 0")
+        client.expect("ui loaded")
+        client.quit()
+
+    def play_through_relay(self, legacy):
+        server = self.remote_server(developer=1, sv_floodProtect=0)
+        relay = Relay(server.port, legacy)
+        self.addCleanup(relay.close)
+        client = self.client(f"connect 127.0.0.1:{relay.port}")
+        await_state(client, ACTIVE)
+        self.assertIn("68" if legacy else "71", re.search(r"protocol\s+(\d+)", server.run("dumpuser 0") + server.output)[1])
+
+        for number in range(20):
+            client.run(f"wave {number}")
+            server.run(f"say line {number}")
+        client.expect("line 19")
+        wait_until(lambda: "wave 19" in server.output, "the last command")
+        self.assertEqual(re.findall(r"wave (\d+)", server.output), [str(number) for number in range(20)])
+        self.assertEqual(re.findall(r"line (\d+)", client.output), [str(number) for number in range(20)])
+
+        client.send("+forward")
+        time = server.expect(r"finished in ([\d.]+)")[1]
+        client.expect(f"finished in {time}")
+        client.send("-forward")
+        wait_until(lambda: len(set(places(client))) == 1, "the prediction to agree with the server")
+
+        server.send("kick all")
+        client.expect("Server disconnected|RE_Shutdown")
+        await_state(client, 1)
+        self.assertIn("kicked", client.get("com_errorMessage"))
+        client.quit()
+
+    def test_a_bad_line_with_the_current_protocol(self):
+        self.play_through_relay(legacy=False)
+
+    def test_a_bad_line_with_the_legacy_protocol(self):
+        self.play_through_relay(legacy=True)
+
+    def test_follows_a_server_into_its_game_directory_and_fetches_what_is_missing(self):
+        server_home = self.new_home()
+        (server_home / "other").mkdir()
+        shutil.copy(EXECUTABLE.parent / "velkor/sample.pk3", server_home / "other/game.pk3")
+        (self.home / "other").mkdir()
+        with zipfile.ZipFile(EXECUTABLE.parent / "velkor/sample.pk3") as sample:
+            with zipfile.ZipFile(self.home / "other/menu.pk3", "w") as menu:
+                menu.writestr("vm/ui.yvm", sample.read("vm/ui.yvm"))
+        (self.home / "other/autoexec.cfg").write_text("cl_allowDownload 1\n")
+        server = self.remote_server(server_home, fs_game="other", sv_allowDownload=1, sv_dlRate=0)
+
+        client = self.client(f"connect 127.0.0.1:{server.port}")
+        await_state(client, ACTIVE)
+        self.assertEqual(client.get("fs_game"), "other")
+        self.assertEqual((self.home / "other/game.pk3").read_bytes(), (server_home / "other/game.pk3").read_bytes())
+        client.quit()

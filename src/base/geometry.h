@@ -107,10 +107,10 @@ constexpr bounds_t Bounds_Widened(const bounds_t& bounds, float margin) {
     return {bounds.mins - extent, bounds.maxs + extent};
 }
 
-// Boxes that touch intersect.
+// Boxes that touch intersect. It counts instead of branching, as which axis parts them is hard to foresee.
 constexpr bool Bounds_Intersect(const bounds_t& a, const bounds_t& b) {
-    return !(a.maxs.x < b.mins.x || a.maxs.y < b.mins.y || a.maxs.z < b.mins.z ||  //
-             a.mins.x > b.maxs.x || a.mins.y > b.maxs.y || a.mins.z > b.maxs.z);
+    const auto axesBelow = [](vector3_t p, vector3_t q) { return (p.x < q.x) + (p.y < q.y) + (p.z < q.z); };
+    return axesBelow(a.maxs, b.mins) + axesBelow(b.maxs, a.mins) == 0;
 }
 
 // Tests the box round the sphere.

@@ -91,19 +91,14 @@ float ExtentAcross(const traceSweep_t& sweep, const plane_t& plane) {
     return plane.type < PLANETYPE_NONAXIAL ? sweep.size.maxs[plane.type] : SLANTED_NODE_EXTENT;
 }
 
-// Bounds_Intersect without a branch, as no outcome is likelier than the other here.
-bool Touch(const bounds_t& a, const bounds_t& b) {
-    const auto axesBelow = [](vector3_t p, vector3_t q) { return (p.x < q.x) + (p.y < q.y) + (p.z < q.z); };
-    return axesBelow(a.maxs, b.mins) + axesBelow(b.maxs, a.mins) == 0;
-}
-
 void SweepTree(traceSweep_t& sweep, int child, waypoint_t from, const waypoint_t& to) {
     while (sweep.trace.fraction > from.fraction) {
         if (Map_IsLeaf(child)) return CM_SweepLeaf(sweep, cm.leafs[Map_LeafOfChild(child)]);
 
         // Each brush and patch of a side that is out of reach would fail this same test, so no result changes.
         const clipNode_t& node = cm.nodes[child];
-        const bool inReach[2] = {Touch(sweep.bounds, node.reach[0]), Touch(sweep.bounds, node.reach[1])};
+        const bool inReach[2] = {Bounds_Intersect(sweep.bounds, node.reach[0]),
+                                 Bounds_Intersect(sweep.bounds, node.reach[1])};
 
         const float t1 = CM_PlaneDistance(node.plane, from.position);
         const float t2 = CM_PlaneDistance(node.plane, to.position);

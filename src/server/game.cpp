@@ -147,12 +147,6 @@ void SV_LocateGameData(const SyscallArgs& args) {
     sv.gameClientSize = clients.stride;
 }
 
-// Modules use records before they count them, so the bound is the room that there is.
-sharedEntity_t& SV_GentityNum(int number) {
-    if (number < 0 || number >= sv.entityCapacity) Com_Error(ERROR_DROP, "SV_GentityNum: bad number %i", number);
-    return *reinterpret_cast<sharedEntity_t*>(sv.gentities + ptrdiff_t{number} * sv.gentitySize);
-}
-
 playerState_t& SV_GameClientNum(int number) {
     if (!sv.gameClients || number < 0 || number >= MAX_CLIENTS)
         Com_Error(ERROR_DROP, "SV_GameClientNum: bad number %i", number);

@@ -5,6 +5,8 @@
 
 #include "abi/game.h"
 #include "abi/player.h"
+#include "base/error.h"
+#include "server/state.h"
 
 class SyscallArgs;
 
@@ -29,5 +31,10 @@ intptr_t SV_GameSyscall(const SyscallArgs& args);
 void SV_LocateGameData(const SyscallArgs& args);
 
 // The module's records. One that it has not located, or that would lie outside its data, is a drop error.
-sharedEntity_t& SV_GentityNum(int number);
 playerState_t& SV_GameClientNum(int number);
+
+// Modules use records before they count them, so the bound is the room that there is.
+inline sharedEntity_t& SV_GentityNum(int number) {
+    if (number < 0 || number >= sv.entityCapacity) Com_Error(ERROR_DROP, "SV_GentityNum: bad number %i", number);
+    return *reinterpret_cast<sharedEntity_t*>(sv.gentities + ptrdiff_t{number} * sv.gentitySize);
+}

@@ -4,6 +4,7 @@
 
 #include "base/error.h"
 #include "base/parse.h"
+#include "botlib/source_calls.h"
 #include "collision/collision.h"
 #include "common/cvar.h"
 #include "server/bots.h"
@@ -156,5 +157,6 @@ intptr_t SV_GameSyscall(const SyscallArgs& args) {
         if (const answer_t answer = serve(call, args)) return *answer;
 
     if (const answer_t answer = VM_SharedSystemCall(args)) return *answer;
+    if (const answer_t answer = BotLib_SourceCall<gameSyscall_t>(args)) return *answer;
     Com_Error(ERROR_DROP, "Bad game system trap: %ld", long{args.Number()});
 }

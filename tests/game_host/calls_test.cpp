@@ -1,0 +1,137 @@
+#include <gmock/gmock.h>
+
+#include "abi/trace.h"
+#include "common/state.h"
+#include "course/course.h"
+#include "game_host/puppet.h"
+#include "server/game.h"
+#include "server/server.h"
+#include "server/state.h"
+
+namespace {
+
+using enum gameSyscall_t;
+using testing::HasSubstr;
+
+using buffer_t = std::array<char, 256>;
+
+class GameCalls : public testing::Test {
+protected:
+    std::string ErrorOf(gameSyscall_t call, const std::vector<int32_t>& arguments) {
+        return Test_ErrorOf([&] { game.Call(call, arguments); });
+    }
+    std::string Text() { return &game.At<char>(buffer); }
+
+    Puppet game{Course_Scene()};
+    const int32_t buffer = game.Put(buffer_t{});
+};
+
+TEST_F(GameCalls, NumbersBetweenTheRangesAreRefused) {
+    for (const int32_t number : {-1, 46, 99, 114, 212, 319, 424, 582, 701})
+        EXPECT_EQ(ErrorOf(gameSyscall_t{number}, {}), Str_Format("Bad game system trap: %i", number));
+}
+
+TEST_F(GameCalls, BadArgumentsAreDropErrors) {
+    const int32_t end = game.DataSize();
+    const int32_t entity = Puppet::EntityAddress(1);
+    game.Entity(2).s.number = MAX_GAME_ENTITIES;
+
+    const struct {
+        gameSyscall_t call;
+        std::vector<int32_t> arguments;
+        const char* message;
+    } cases[] = {
+        {trap_LocateGameData, {64, 1025, 516, 64, 468}, "bad entity count 1025"},
+        {trap_LocateGameData, {64, -1, 516, 64, 468}, "bad entity count -1"},
+        {trap_LocateGameData, {64, 1024, 0x400000, 64, 468}, "bad entity size 4194304"},
+        {trap_LocateGameData, {64, 1, 512, 64, 468}, "bad entity size 512"},
+        {trap_LocateGameData, {end - 1028, 2, 516, 64, 468}, "entities located out of data segment"},
+        {trap_LocateGameData, {64, 1, 516, 64, -468}, "bad game client size -468"},
+        {trap_LocateGameData, {64, 1, 516, end - 468, 468}, "clients located out of data segment"},
+        {trap_SetBrushModel, {entity, 0}, "SV_SetBrushModel: NULL"},
+        {trap_SetBrushModel, {entity, game.Put("door")}, "door isn't a brush model"},
+        {trap_SetBrushModel, {entity, game.Put("*9")}, "CM_InlineModel: bad number"},
+        {trap_LinkEntity, {0}, "bad gEnt"},
+        {trap_LinkEntity, {Puppet::EntityAddress(2)}, "bad gEnt"},
+        {trap_LinkEntity, {end - 512}, "bypass data segment"},
+        {trap_Trace, {0, buffer, 0, 0, buffer}, "null pointer"},
+        {trap_EntitiesInBox, {buffer, buffer, buffer, 0x40000001}, "bypass data segment"},
+        {trap_DebugPolygonCreate, {1, -1, buffer}, "bypass data segment"},
+        {trap_SetConfigstring, {-1, buffer}, "bad index"},
+        {trap_GetUsercmd, {1, buffer}, "bad clientNum:1"},
+        {trap_GetServerinfo, {buffer, 0}, "bufferSize == 0"},
+        {trap_BotFreeClient, {-1}, "bad clientNum: -1"},
+    };
+    for (const auto& [call, arguments, message] : cases) EXPECT_THAT(ErrorOf(call, arguments), HasSubstr(message));
+}
+
+TEST_F(GameCalls, RecordsBehindTheModulesDataAreOutOfReach) {
+    game.LinkBox(5, {64, 0, 32}, {});
+    game.Call(trap_LocateGameData, {game.DataSize() - 1032, 0, 516, Puppet::CLIENTS, 468});
+    const int32_t point = game.Put(vector3_t{64, 0, 32});
+    EXPECT_EQ(ErrorOf(trap_PointContents, {point, ENTITY_NONE}), "SV_GentityNum: bad number 5");
+}
+
+TEST_F(GameCalls, EntityTokensRunToTheEndAndStartOverOnRestart) {
+    std::vector<std::string> tokens;
+    while (game.Call(trap_GetEntityToken, {buffer, 8})) tokens.push_back(Text());
+    EXPECT_THAT(std::vector(tokens.begin(), tokens.begin() + 3), testing::ElementsAre("{", "classna", "worldsp"));
+    EXPECT_EQ(tokens.back(), "}");
+    EXPECT_EQ(Text(), "");
+    EXPECT_EQ(game.Call(trap_GetEntityToken, {buffer, 0}), 0);
+
+    game.LinkBox(5, {64, 0, 32}, {});
+    SV_RestartGameModule();
+    EXPECT_EQ(game.Call(trap_GetEntityToken, {buffer, 8}), 1);
+    EXPECT_THAT(Test_Run("sectorlist"), testing::Not(HasSubstr(": 1 entities")));
+}
+
+TEST_F(GameCalls, TextsComeBack) {
+    game.Call(trap_GetServerinfo, {buffer, sizeof(buffer_t)});
+    EXPECT_THAT(Text(), HasSubstr("\\mapname\\test"));
+
+    EXPECT_EQ(game.Call(trap_GetValue, {buffer, 16, game.Put("svf_self_portal2_y3e")}), 1);
+    EXPECT_EQ(game.Call(trap_GetValue, {buffer, 16, game.Put("other")}), 0);
+    EXPECT_EQ(Text(), "131072");
+}
+
+TEST_F(GameCalls, BotSlotGetsCommandsAndGivesMoves) {
+    ASSERT_EQ(game.Call(trap_BotAllocateClient), 0);
+    EXPECT_EQ(game.Call(trap_BotAllocateClient), -1);
+
+    game.Call(trap_SendServerCommand, {-2, game.Put("lost")});
+    game.Call(trap_SendServerCommand, {-1, game.Put("to all")});
+    EXPECT_EQ(game.Call(trap_BotGetServerCommand, {1, buffer, 16}), 0);
+    EXPECT_EQ(game.Call(trap_BotGetServerCommand, {0, buffer, 16}), 1);
+    EXPECT_EQ(Text(), "to all");
+    EXPECT_EQ(game.Call(trap_BotGetServerCommand, {0, buffer, 16}), 0);
+    EXPECT_EQ(game.Call(trap_BotGetSnapshotEntity, {64, 0}), -1);
+
+    game.Call(trap_BotUserCommand, {0, game.Put(usercmd_t{.serverTime = 77})});
+    game.Call(trap_GetUsercmd, {0, buffer});
+    EXPECT_EQ(game.At<usercmd_t>(buffer).serverTime, 77);
+
+    game.Call(trap_DropClient, {0, game.Put("enough")});
+    EXPECT_EQ(svs.clients[0].state, CS_FREE);
+}
+
+TEST_F(GameCalls, DebugPolygonsComeFromASmallPool) {
+    EXPECT_EQ(game.Call(trap_DebugPolygonCreate, {1, 129, buffer}), 0);
+    EXPECT_EQ(game.Call(trap_DebugPolygonCreate, {1, 3, buffer}), 1);
+    EXPECT_EQ(game.Call(trap_DebugPolygonCreate, {1, 3, buffer}), 0);
+    for (const int32_t number : {-1, 2, 1}) game.Call(trap_DebugPolygonDelete, {number});
+    EXPECT_EQ(game.Call(trap_DebugPolygonCreate, {1, 3, buffer}), 1);
+}
+
+TEST(GameModule, OneThatFailsToShutDownIsGoneAllTheSame) {
+    Puppet game{{}, "local 24; load4; const 1; ne fine; syscall 999; pop; fine: const 0"};
+    EXPECT_EQ(Test_ErrorOf(SV_ShutdownGameModule), "Bad game system trap: 999");
+    EXPECT_FALSE(SV_HasGameModule());
+
+    game.StartMap();
+    com.errorEntered = true;
+    EXPECT_EQ(Test_ErrorOf([] { SV_Shutdown("after an error"); }), "no error");
+    com.errorEntered = false;
+}
+
+}  // namespace

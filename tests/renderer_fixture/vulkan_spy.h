@@ -14,7 +14,7 @@ struct vulkanSpy_t {
 
     // Handed to the renderer in place of the functions of these names, when it next starts its device.
     std::map<std::string, PFN_vkVoidFunction> replacements;
-    std::map<std::string, PFN_vkVoidFunction> originals;
+    std::map<std::string, PFN_vkVoidFunction, std::less<>> originals;
 };
 
 inline vulkanSpy_t test_vulkan;
@@ -27,7 +27,7 @@ void Test_ReplaceVulkan(const char* name, std::type_identity_t<Function> replace
 // For a replacement to call.
 template <class Function>
 Function Test_RealVulkan(const char* name) {
-    return reinterpret_cast<Function>(test_vulkan.originals.at(name));
+    return reinterpret_cast<Function>(test_vulkan.originals.find(name)->second);
 }
 
 PFN_vkVoidFunction Test_VkGetInstanceProcAddr(VkInstance instance, const char* name);

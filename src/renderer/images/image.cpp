@@ -14,6 +14,7 @@
 #include "renderer/state.h"
 #include "renderer/variables.h"
 #include "renderer/vulkan/device.h"
+#include "renderer/vulkan/frame.h"
 
 namespace {
 
@@ -139,10 +140,11 @@ void R_ReplaceImagePixels(texImage_t& image, std::span<const uint8_t> pixels, in
     const size_t size = size_t{desc.width} * desc.height * BYTES_PER_PIXEL;
     const bool fitsAsItIs = std::cmp_equal(width, desc.width) && std::cmp_equal(height, desc.height) &&
                             desc.format == VK_FORMAT_R8G8B8A8_UNORM && desc.levels == 1 && pixels.size() >= size;
-    if (fitsAsItIs)
-        vk_upload_image_levels(image.texture, pixels.first(size));
-    else
-        Upload(image, CopyPicture(pixels, width, height));
+    if (fitsAsItIs) return vk_upload_image_levels(image.texture, pixels.first(size));
+
+    // A video may change its size between two draws of one frame, and the first would be left without its image.
+    if (image.frameUsed == renderer.frameNumber) vk_abandon_frame();
+    Upload(image, CopyPicture(pixels, width, height));
 }
 
 texImage_t* R_FindScratchImage(int videoHandle) {

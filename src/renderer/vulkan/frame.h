@@ -16,6 +16,9 @@ void vk_begin_frame(VkDescriptorSet white, bool screenMapFirst);
 // when there was none or it was dropped: its geometry did not fit, or the window had no image for it.
 bool vk_end_frame(bool capture);
 
+// Forgets the open frame, if any. The next one takes its place, and its swapchain image.
+void vk_abandon_frame();
+
 vk_render_pass_index_t vk_current_pass();
 
 // Leaves the screen-map pass for the main pass; in any other pass it does nothing.

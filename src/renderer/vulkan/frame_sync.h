@@ -5,9 +5,6 @@
 void vk_make_frame_sync();
 void vk_drop_frame_sync();
 
-// Forgets the open frame, if any. The next one takes its place, and its swapchain image.
-void vk_abandon_frame();
-
 // The formats, the swapchain, the targets and the post-processing pipelines. The device must be idle.
 void vk_make_window_objects();
 void vk_drop_window_objects();

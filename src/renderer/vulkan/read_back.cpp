@@ -19,6 +19,7 @@ constexpr vk_image_use_t USE_HOST_READ = {VK_ACCESS_HOST_READ_BIT, VK_IMAGE_LAYO
 
 struct {
     VkImage image;
+    VkFormat format;
     VkDeviceMemory memory;
     const uint8_t* mapped;
     VkSubresourceLayout layout;
@@ -48,8 +49,10 @@ uint32_t ReadableMemoryType(uint32_t typeMask) {
 }
 
 void MakeImage() {
+    vk_drop_read_back();
+    copy.format = vk_caps.readback_format;
     copy.image = vk_make_image({.size = vk.capture_size,
-                                .format = vk_caps.readback_format,
+                                .format = copy.format,
                                 .usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT,
                                 .tiling = VK_IMAGE_TILING_LINEAR},
                                "read-back image");
@@ -93,7 +96,7 @@ texelLayout_t LayoutOf(VkFormat format) {
 }
 
 void ConvertRow(const uint8_t* in, uint8_t* out, uint32_t width) {
-    if (vk_caps.readback_format == VK_FORMAT_B4G4R4A4_UNORM_PACK16) {
+    if (copy.format == VK_FORMAT_B4G4R4A4_UNORM_PACK16) {
         constexpr uint8_t HIGH_NIBBLE = 0xf0;
         for (uint32_t x = 0; x < width; ++x, in += sizeof(uint16_t)) {
             const auto texel = Bytes_Load<uint16_t>(in);
@@ -102,7 +105,7 @@ void ConvertRow(const uint8_t* in, uint8_t* out, uint32_t width) {
         return;
     }
 
-    const texelLayout_t texel = LayoutOf(vk_caps.readback_format);
+    const texelLayout_t texel = LayoutOf(copy.format);
     for (uint32_t x = 0; x < width; ++x, in += texel.size) {
         for (const size_t channel : {texel.red, texel.green, texel.blue}) *out++ = in[channel];
     }
@@ -111,7 +114,7 @@ void ConvertRow(const uint8_t* in, uint8_t* out, uint32_t width) {
 }  // namespace
 
 void vk_record_read_back(uint32_t swapchainIndex, VkFence done) {
-    if (!copy.image) MakeImage();
+    if (copy.format != vk_caps.readback_format) MakeImage();
     const source_t source = FinishedImage(swapchainIndex);
     copy.copied = source.size;
     copy.done = done;

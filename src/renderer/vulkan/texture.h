@@ -39,6 +39,7 @@ struct vk_texture_t {
 };
 
 // Makes the image, in place of the one that the texture may have. `mode` applies when it has more than one level.
+// An open frame that has drawn with the old image must be abandoned first.
 void vk_create_texture_image(vk_texture_t& texture, const vk_texture_desc_t& desc, vk_texture_mode_t mode,
                              const char* name);
 

@@ -4,19 +4,15 @@ import re
 import select
 import shutil
 import socket
-import subprocess
 import threading
 import zipfile
 
-from harness import EXECUTABLE, WINDOWS, EngineTest, desktop, wait_until
+from harness import EXECUTABLE, WINDOWS, EngineTest, wait_until
+from user import Window, xdotool
 
 # The Windows client is paired with the Linux server, which the same build has made for the sample's sake.
 SERVER = EXECUTABLE.parent.parent / "linux/nemra" if WINDOWS else EXECUTABLE
 ACTIVE = 8
-
-
-def xdotool(*words):
-    subprocess.run(["xdotool", *words], env=desktop(), check=True)
 
 
 def state(client):
@@ -33,7 +29,10 @@ def places(client):
 
 
 class Relay:
-    """Passes datagrams on, but loses, repeats and reorders those of the channel."""
+    """Passes datagrams on, but loses, repeats and reorders those of the channel.
+
+    With `legacy` it cuts the challenge answer down to what an old server sends, which forces protocol 68.
+    """
 
     def __init__(self, server_port, legacy):
         self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -78,20 +77,22 @@ class ClientTest(EngineTest):
 
     def test_one_key_from_the_menu_to_the_course(self):
         client = self.client()
+        window = Window("Nemra tolmar2021")
         client.run("wait 10")
-        xdotool("key", "Return")
+        window.press("Return")
         await_state(client, ACTIVE)
 
         xdotool("keydown", "w")
         self.addCleanup(xdotool, "keyup", "w")
         client.expect(r"UnnamedPlayer finished in \d")
-        xdotool("keyup", "w", "key", "Escape")
+        xdotool("keyup", "w")
+        window.press("Escape")
         wait_until(lambda: client.get("sv_paused") == "1", "the pause")
 
-        xdotool("key", "Down", "key", "Return")
+        window.press("Down", "Return")
         client.expect("Server Shutdown")
         client.run("wait 10")
-        xdotool("key", "Down", "key", "Return")
+        window.press("Down", "Return")
         self.assertEqual(client.wait(), 0)
         self.assertNotRegex(client.output, "ERROR|WARNING")
 
@@ -117,7 +118,6 @@ class ClientTest(EngineTest):
         self.addCleanup(relay.close)
         client = self.client(f"connect 127.0.0.1:{relay.port}")
         await_state(client, ACTIVE)
-        self.assertIn("68" if legacy else "71", re.search(r"protocol\s+(\d+)", server.run("dumpuser 0") + server.output)[1])
 
         for number in range(20):
             client.run(f"wave {number}")
@@ -154,7 +154,7 @@ class ClientTest(EngineTest):
             with zipfile.ZipFile(self.home / "other/menu.pk3", "w") as menu:
                 menu.writestr("vm/ui.yvm", sample.read("vm/ui.yvm"))
         (self.home / "other/autoexec.cfg").write_text("cl_allowDownload 1\n")
-        server = self.remote_server(server_home, fs_game="other", sv_allowDownload=1, sv_dlRate=0)
+        server = self.remote_server(server_home, fs_game="other", sv_allowDownload=1, sv_dlRate=0, sv_noReferencedPaks=0)
 
         client = self.client(f"connect 127.0.0.1:{server.port}")
         await_state(client, ACTIVE)

@@ -30,6 +30,9 @@ void Accept(const cgSnapshot_t& snapshot) {
     while (feed.commandSequence < snapshot.serverCommandSequence) {
         if (SystemCall(trap_GetServerCommand, ++feed.commandSequence)) RunServerCommand();
     }
+
+    // One that shows no world still brings commands, the server's farewell among them.
+    if (snapshot.flags & SNAPFLAG_NOT_ACTIVE) return;
     game.previous = game.latest ? game.latest : &snapshot;
     game.latest = &snapshot;
     feed.next = (feed.next + 1) % static_cast<int>(sizeof feed.snapshots / sizeof snapshot);
@@ -50,7 +53,6 @@ void Feed_Update() {
 
     while (feed.messageSequence < newest) {
         cgSnapshot_t& snapshot = feed.snapshots[feed.next];
-        if (SystemCall(trap_GetSnapshot, ++feed.messageSequence, &snapshot) && !(snapshot.flags & SNAPFLAG_NOT_ACTIVE))
-            Accept(snapshot);
+        if (SystemCall(trap_GetSnapshot, ++feed.messageSequence, &snapshot)) Accept(snapshot);
     }
 }

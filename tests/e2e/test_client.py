@@ -134,7 +134,7 @@ class ClientTest(EngineTest):
         wait_until(lambda: len(set(places(client))) == 1, "the prediction to agree with the server")
 
         server.send("kick all")
-        client.expect("Server disconnected|RE_Shutdown")
+        client.expect("RE_Shutdown")
         await_state(client, 1)
         self.assertIn("kicked", client.get("com_errorMessage"))
         client.quit()

@@ -66,9 +66,10 @@ int SidesReached(const sceneLight_t& light, const plane_t& plane) {
 }
 
 bool Reaches(const sceneLight_t& light, const surface_t& payload) {
-    if (payload.kind == SK_FACE)
-        return SidesReached(light, static_cast<const faceSurface_t&>(payload).plane) == BOX_CROSSES;
-    return R_IsMesh(payload) && !R_LightMissesBounds(light, static_cast<const meshSurface_t&>(payload).bounds);
+    if (!R_IsMesh(payload) || R_LightMissesBounds(light, static_cast<const meshSurface_t&>(payload).bounds))
+        return false;
+    return payload.kind != SK_FACE ||
+           SidesReached(light, static_cast<const faceSurface_t&>(payload).plane) == BOX_CROSSES;
 }
 
 // Those of the scene's lights in the mask that pass the test.
@@ -109,6 +110,7 @@ bool TouchesFrustum(const bounds_t& bounds, uint32_t& sideBits) {
     return true;
 }
 
+// The lights are not sorted out by the nodes' planes: a surface is met only once, perhaps in a leaf far from its light.
 void R_WalkWorldNode(const worldNode_t& node, uint32_t sideBits, uint32_t lightBits) {
     if (node.visMark != renderer.world->visMarkCount || !TouchesFrustum(node.bounds, sideBits)) return;
 
@@ -119,13 +121,7 @@ void R_WalkWorldNode(const worldNode_t& node, uint32_t sideBits, uint32_t lightB
         for (worldSurface_t* surface : node.surfaces) R_CollectSurface(*surface, lightBits);
         return;
     }
-
-    const auto reaching = [&](boxSide_t side) {
-        return FilterLights(lightBits,
-                            [&](const sceneLight_t& light) { return SidesReached(light, *node.plane) & side; });
-    };
-    R_WalkWorldNode(*node.children[0], sideBits, reaching(BOX_IN_FRONT));
-    R_WalkWorldNode(*node.children[1], sideBits, reaching(BOX_BEHIND));
+    for (const worldNode_t* child : node.children) R_WalkWorldNode(*child, sideBits, lightBits);
 }
 
 void R_CollectLitSurface(worldSurface_t& surface, const sceneLight_t& light) {

@@ -18,6 +18,9 @@ bool AAS_WriteAreaFile(const char* name);
 
 void AAS_FreeAreaData();
 
+// Drops all faces but ladders.
+void AAS_StripAreaGeometry();
+
 // Names the first index or number of the world that is out of its range; null when all are sound.
 const char* AAS_FindDamage();
 

@@ -39,7 +39,7 @@ void AAS_LinkEntity(aas_world_entity_t& entity) {
         entity.areas);
 
     if (entity.areas.size() > entities.freeLinks) {
-        if (BotLibVarValueOf("bot_developer") != 0) BotPrint(BOTPRINT_FATAL, "empty aas link heap\n");
+        if (aas.developer) BotPrint(BOTPRINT_FATAL, "empty aas link heap\n");
         entity.areas.erase(entity.areas.begin(), entity.areas.end() - static_cast<ptrdiff_t>(entities.freeLinks));
     }
     for (const int area : entity.areas) entities.byArea[area].insert(entities.byArea[area].begin(), info.number);

@@ -54,6 +54,12 @@ bool AreSoundSettings(const aas_area_settings_t& settings) {
                                  : IsPlaceInCluster(settings.cluster, settings.numberInCluster));
 }
 
+int64_t ClaimedReaches() {
+    int64_t count = 0;
+    for (const aas_area_settings_t& settings : aas.settings) count += settings.reachCount;
+    return count;
+}
+
 bool IsSoundReach(const aas_reach_link_t& reach) {
     return IsIndex(reach.area, aas.areas) && IsPoint(reach.start) && IsPoint(reach.end) &&
            (!reach.NamesGeometry() ||
@@ -104,6 +110,7 @@ const char* AAS_FindDamage() {
     if (!all_of(aas.areas, IsSoundArea)) return "a bad area";
     if (!all_of(aas.clusters, IsSoundCluster)) return "a bad cluster";
     if (aas.settings.size() != aas.areas.size() || !all_of(aas.settings, AreSoundSettings)) return "bad area settings";
+    if (ClaimedReaches() > std::ssize(aas.reaches)) return "areas that share reachabilities";
     if (!all_of(aas.reaches, IsSoundReach)) return "a bad reachability";
     if (!all_of(aas.portals, IsSoundPortal)) return "a bad portal";
     if (!all_of(aas.portalIndex, [](int32_t portal) { return IsIndex(portal, aas.portals); }))

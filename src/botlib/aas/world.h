@@ -17,6 +17,7 @@ struct aasWorld_t : aasLumps_t<botVector_t> {
     int frameCount = 0;
     std::string fileName;
     std::string mapName;
+    bool developer = false;  // bot_developer, as it was at set-up
 };
 
 // Never destroyed: its tables lie in the zone, which may go first at the program's end.
@@ -64,4 +65,15 @@ inline aas_segment_t AAS_Edge(int32_t reference) {
 
 inline std::span<const aas_reach_link_t> AAS_ReachesOf(int area) {
     return std::span{aas.reaches}.subspan(aas.settings[area].firstReach, aas.settings[area].reachCount);
+}
+
+inline std::span<const int32_t> AAS_PortalsOf(int cluster) {
+    return std::span{aas.portalIndex}.subspan(aas.clusters[cluster].firstPortal, aas.clusters[cluster].portalCount);
+}
+
+// A portal's front and back cluster; any other area's own, and 0.
+inline std::array<int, 2> AAS_ClustersOf(int area) {
+    const int cluster = aas.settings[area].cluster;
+    if (cluster >= 0) return {cluster, 0};
+    return {aas.portals[-cluster].frontCluster, aas.portals[-cluster].backCluster};
 }

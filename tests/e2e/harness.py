@@ -99,9 +99,13 @@ class Engine:
 
         arguments = [word for name, value in settings.items() for word in ("+set", name, str(value))]
         arguments += [word for line in lines for word in f"+{line}".split()]
+        environment = desktop() if windows or not settings.get("dedicated") else None
+        if environment and not windows:
+            # Were the driver unloaded before the exit, the leak checker would take its globals for lost.
+            environment = environment | {"LD_PRELOAD": "libvulkan_lvp.so"}
         self.process = subprocess.Popen(
             ["wine"] * windows + [executable, *arguments], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=subprocess.STDOUT, env=desktop() if windows or not settings.get("dedicated") else None)
+            stderr=subprocess.STDOUT, env=environment)
         threading.Thread(target=self._gather, daemon=True).start()
 
     def _gather(self):

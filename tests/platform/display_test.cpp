@@ -17,6 +17,7 @@ TEST(ScreenLayout, WindowsStayOnTheirMonitor) {
     EXPECT_EQ(Screen_KeepOnMonitor({-500, 200, 400, 300}, MONITOR), (screenPoint_t{-500, 200}));
     EXPECT_EQ(Screen_KeepOnMonitor({5000, 1000, 400, 300}, MONITOR), (screenPoint_t{-400, 880}));
     EXPECT_EQ(Screen_KeepOnMonitor({-3000, 200, 400, 2000}, MONITOR), (screenPoint_t{-1920, 200}));
+    EXPECT_EQ(Screen_KeepOnMonitor({5000, 200, 1920, 300}, MONITOR), (screenPoint_t{-1920, 200}));
 
     EXPECT_EQ(Screen_SnapToEdges({-1910, 890, 400, 300}, MONITOR), (screenPoint_t{-1920, 880}));
     EXPECT_EQ(Screen_SnapToEdges({-1909, 89, 400, 300}, MONITOR), (screenPoint_t{-1909, 89}));

@@ -9,7 +9,7 @@ constexpr int PERCENT = 100;
 constexpr int SNAP_DISTANCE = 10;
 
 int KeepWithin(int start, int size, int limitStart, int limitSize) {
-    if (size < limitSize) start = std::min(start, limitStart + limitSize - size);
+    if (size <= limitSize) start = std::min(start, limitStart + limitSize - size);
     return std::max(start, limitStart);
 }
 

@@ -37,6 +37,8 @@ constexpr int FIRST_LEVEL_TIME = 8;
 
 constexpr int PAK_LIST_KEY_LENGTH = std::string_view{"\\sv_paks\\"}.size();
 
+int slotCountOverride = 0;
+
 // Makes sv_maxclients slots, or as many as the connected clients need; those keep theirs.
 void SV_ResizeClients() {
     size_t needed = 1;
@@ -44,7 +46,7 @@ void SV_ResizeClients() {
         if (client.state >= CS_CONNECTED) needed = SV_ClientNum(client) + 1;
 
     Cvar_Get("sv_maxclients", "1", CVAR_ROM);
-    const size_t count = std::max<size_t>(needed, sv_vars.maxclients->intValue);
+    const size_t count = std::max<size_t>(needed, slotCountOverride ? slotCountOverride : sv_vars.maxclients->intValue);
     Cvar_SetInteger("sv_maxclients", static_cast<int>(count));
     sv_vars.maxclients->modified = false;
     if (count == svs.clients.size()) return;
@@ -279,6 +281,11 @@ void SV_RestartLevel(int delay) {
         if (client.state >= CS_CONNECTED) ReenterClient(client, delay);
     Settle(1, false);
     svs.time = Math_WrapAdd(svs.time, SETTLING_MSEC);
+}
+
+void SV_OverrideSlotCount(int count) {
+    slotCountOverride = std::clamp(count, 0, MAX_CLIENTS);
+    sv_vars.maxclients->modified = true;
 }
 
 void SV_ClearLevel() {

@@ -67,6 +67,7 @@ float AAS_RocketJumpZVelocity(vector3_t origin);
 
 // The hardness of the landing, to be compared with fallDelta5 and fallDelta10.
 float AAS_FallDeltaForHeight(float height);
+float AAS_FallDeltaForSpeed(float speed);
 
 // Lowers the origin by up to 100 units. False, and no change, when the box starts in solid.
 bool AAS_DropToGround(vector3_t& origin, const bounds_t& box);

@@ -23,6 +23,7 @@ struct moveRequest_t {
     int stopArea = 0;
     bounds_t stopBox = {{-4, -4, -4}, {4, 4, 4}};
     bool visualize = false;
+    bool takesOff = false;  // the player is just leaving the ground, whose friction no longer slows the first frame
 };
 
 // Nothing without a world, or when the player gets wedged.

@@ -5,6 +5,8 @@
 
 #include "base/bytes.h"
 #include "base/geometry.h"
+#include "base/random.h"
+#include "base/text.h"
 #include "model_writer/model_writer.h"
 #include "renderer_fixture/test_walls.h"
 #include "scene/test_rooms.h"
@@ -302,6 +304,39 @@ TEST_F(Drawing, DevelopersCanSeeImagesAndFacets) {
     const testFrame_t images = r.DrawScene();
     EXPECT_GT(std::ranges::count(images.pixels, GREEN), 20);
     EXPECT_EQ(images.Center(), (rgb_t{0, 0, 0}));
+}
+
+// A module may put any bits into its records. The sanitizers and the validation layer are the judges.
+TEST_F(Drawing, NoNumberInASceneDoesHarm) {
+    r.core.AddFile("slab.md3", ModelWriter_MD3(Slab()));
+    r.AddShaders("3 { skyparms - 512 -\n { map halves } }\n 0 { portal\n { map halves } }");
+    Test_Enter(r, Test_Rooms());
+
+    constexpr uint32_t WORDS[] = {0, 1, 0xffffffff, 0x7fffffff, 0x80000000, 0x7f800000, 0xff800000, 0x7f7fffff, 0x10000};
+    uint32_t seed = 1;
+    const auto below = [&seed](size_t limit) { return (Rand_Next(seed) >> 8) % limit; };
+    const auto spoiled = [&](auto record, size_t words) {
+        for (size_t i = below(3); i > 0; --i)
+            Bytes_Store(&Bytes_OfWritableRecord(record)[4 * below(words)], WORDS[below(std::size(WORDS))]);
+        return record;
+    };
+
+    const refEntity_t sound = {.fxFlags = RFX_SHADOW_PLANE, .model = r->RE_RegisterModel("slab.md3"), .axes = AXIS_IDENTITY,
+                               .position = {190, 0, 90}, .oldPosition = {190, 0, 90}, .spriteRadius = 9};
+    for (int frame = 0; frame < 60; ++frame) {
+        Test_Run(Str_Format("cg_shadows %i; r_dlightMode %i; r_fastsky %i", frame % 4, frame % 3, frame % 5 == 0));
+        r.Show([&] {
+            for (uint32_t kind = REFENT_MODEL; kind <= REFENT_PORTAL_SURFACE; ++kind) {
+                refEntity_t entity = spoiled(sound, sizeof sound / 4);
+                entity.kind = kind == REFENT_POLY ? REFENT_MODEL : static_cast<refEntityType_t>(kind);
+                r->RE_AddRefEntityToScene(entity, frame % 2);
+            }
+            const auto [start, end, color] = spoiled(AXIS_IDENTITY, 9).rows;
+            r->RE_AddLinearLightToScene(start, end, spoiled(300.0f, 1), color);
+            r->R_RenderScene(spoiled(Test_SceneFrom(r, {{0, 0, 100}}), offsetof(sceneDef_t, areaMask) / 4));
+        });
+    }
+    EXPECT_EQ(Test_Look(r, {{0, 0, 100}, {90, 0, 0}}).Center(), Test_PaintOf({"5"}));
 }
 
 // The map writer's light, as the renderer shows it.

@@ -312,7 +312,8 @@ TEST_F(Drawing, NoNumberInASceneDoesHarm) {
     r.AddShaders("3 { skyparms - 512 -\n { map halves } }\n 0 { portal\n { map halves } }");
     Test_Enter(r, Test_Rooms());
 
-    constexpr uint32_t WORDS[] = {0, 1, 0xffffffff, 0x7fffffff, 0x80000000, 0x7f800000, 0xff800000, 0x7f7fffff, 0x10000};
+    constexpr uint32_t WORDS[] = {0,          1,          0xffffffff, 0x7fffffff, 0x80000000,
+                                  0x7f800000, 0xff800000, 0x7f7fffff, 0x10000};
     uint32_t seed = 1;
     const auto below = [&seed](size_t limit) { return (Rand_Next(seed) >> 8) % limit; };
     const auto spoiled = [&](auto record, size_t words) {
@@ -321,8 +322,12 @@ TEST_F(Drawing, NoNumberInASceneDoesHarm) {
         return record;
     };
 
-    const refEntity_t sound = {.fxFlags = RFX_SHADOW_PLANE, .model = r->RE_RegisterModel("slab.md3"), .axes = AXIS_IDENTITY,
-                               .position = {190, 0, 90}, .oldPosition = {190, 0, 90}, .spriteRadius = 9};
+    const refEntity_t sound = {.fxFlags = RFX_SHADOW_PLANE,
+                               .model = r->RE_RegisterModel("slab.md3"),
+                               .axes = AXIS_IDENTITY,
+                               .position = {190, 0, 90},
+                               .oldPosition = {190, 0, 90},
+                               .spriteRadius = 9};
     for (int frame = 0; frame < 60; ++frame) {
         Test_Run(Str_Format("cg_shadows %i; r_dlightMode %i; r_fastsky %i", frame % 4, frame % 3, frame % 5 == 0));
         r.Show([&] {

@@ -260,15 +260,19 @@ TEST(View, TheSkyShowsEachSideOfItsBoxUprightAndCloudsOnlyAbove) {
     mapScene_t scene = {.entities = {{"eye", vector3_t{0, 0, 100}}}};
     for (const bounds_t& wall : Scene_WallsAround({TEST_ROOM}, 16))
         scene.world.brushes.push_back(Scene_Box(wall, {"sky", CONTENTS_SOLID, SURF_SKY}));
-    Test_Enter(r, scene);
+    r.AddShaders("mirror { portal\n { map $whiteimage\n blendFunc filter\n depthWrite } }");
+    Test_Enter(r, scene, {.decor = {{Scene_Box({{150, 120, 0}, {160, 180, 60}}, {"mirror", 0})}}});
 
     for (const side_t& side : sides) {
-        const testFrame_t frame = Test_Look(r, {{30, -50, 70}, side.angles});
+        const testFrame_t frame = Test_Look(r, {{30, -150, 170}, side.angles});
         const int clouds = side.angles.x > 0 ? 0 : 51;
         EXPECT_LE(Test_Distance(frame.At(30, 30), {clouds, 0, side.blue}), 1) << side.suffix;
         EXPECT_LE(Test_Distance(frame.At(130, 30), {200 + clouds, 0, side.blue}), 1) << side.suffix;
         EXPECT_LE(Test_Distance(frame.At(30, 130), {clouds, 200, side.blue}), 1) << side.suffix;
     }
+
+    const refEntity_t mirror = {.kind = REFENT_PORTAL_SURFACE, .position = {140, 0, 30}, .oldPosition = {140, 0, 30}};
+    EXPECT_EQ(Test_Look(r, {{100, 150, 30}}, [&] { r->RE_AddRefEntityToScene(mirror, false); }).Center().b, 90);
 
     const testEye_t towardsSun = {{0, 0, 100}, Vec3_ToAngles({0.45f, 0.3f, 0.9f})};
     EXPECT_EQ(std::ranges::count(Test_Look(r, towardsSun).pixels, TEST_BACKGROUND), 0);

@@ -99,7 +99,8 @@ void DefineEntityShapes() {
 }  // namespace
 
 void vk_create_standard_pipelines() {
-    vk_pipes.sky_pipe = vk_find_or_add_pipeline({PROGRAM_IDENTITY_LIGHT}, true);
+    // The sky box is only ever seen from within, but a mirror reverses its winding.
+    vk_pipes.sky_pipe = vk_find_or_add_pipeline({PROGRAM_IDENTITY_LIGHT, 0, CULL_TWO_SIDED}, true);
     DefineShadows();
     DefineFog();
     DefineProjectedLights();

@@ -108,8 +108,9 @@ TEST(Connection, ReliableCommandsGoOutOnceAcknowledgedOrOverflow) {
     client.server.StartGame();
     Test_Run("say \"a  b\"; -x; +x; userinfo x; cmd userinfo x; cmd kill now; name Tester");
     Test_Frames(3);
-    EXPECT_THAT(client.server.TakeCommands(),
-                testing::MatchesRegex("say \"a  b\"\nkill now\nuserinfo [^\n]*Tester[^\n]*\n"));
+    const std::string commands = client.server.TakeCommands();
+    EXPECT_THAT(commands, testing::AllOf(testing::StartsWith("say \"a  b\"\nkill now\nuserinfo "), HasSubstr("Tester")));
+    EXPECT_EQ(Str_CountChar(commands, '\n'), 3);
 
     client.server.Send([](msg_t&) {});
     for (int i = 0; i < MAX_RELIABLE_COMMANDS; ++i) Test_Run("wave");

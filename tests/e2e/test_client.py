@@ -149,14 +149,21 @@ class ClientTest(EngineTest):
         server_home = self.new_home()
         (server_home / "other").mkdir()
         shutil.copy(EXECUTABLE.parent / "velkor/sample.pk3", server_home / "other/game.pk3")
-        (self.home / "other").mkdir()
+        server = self.remote_server(server_home, fs_game="other", sv_allowDownload=1, sv_dlRate=0, sv_noReferencedPaks=0, sv_reconnectlimit=0)
+
+        # Without even a menu there, the client comes back.
+        client = self.client(f"connect 127.0.0.1:{server.port}")
+        client.expect("ERROR: VM_Create on UI failed")
+        client.expect("ui loaded")
+        self.assertEqual(client.get("fs_game"), "velkor")
+
+        (self.home / "other").mkdir(exist_ok=True)
         with zipfile.ZipFile(EXECUTABLE.parent / "velkor/sample.pk3") as sample:
             with zipfile.ZipFile(self.home / "other/menu.pk3", "w") as menu:
                 menu.writestr("vm/ui.yvm", sample.read("vm/ui.yvm"))
         (self.home / "other/autoexec.cfg").write_text("cl_allowDownload 1\n")
-        server = self.remote_server(server_home, fs_game="other", sv_allowDownload=1, sv_dlRate=0, sv_noReferencedPaks=0)
-
-        client = self.client(f"connect 127.0.0.1:{server.port}")
+        client.send("reconnect")
+        client.expect("CL_InitCGame")
         await_state(client, ACTIVE)
         self.assertEqual(client.get("fs_game"), "other")
         self.assertEqual((self.home / "other/game.pk3").read_bytes(), (server_home / "other/game.pk3").read_bytes())

@@ -78,12 +78,12 @@ std::vector<std::vector<uint8_t>> Fuzz_Seeds() {
 }
 
 void Fuzz_Run(std::span<const uint8_t> input) {
-    static TestClient client{"+set vm_cgame 0 +set vm_ui 0 +set cl_allowDownload 1"};
+    static TestClient client{"+set vm_cgame 1 +set vm_ui 1 +set cl_allowDownload 1"};
     client.server.StartGame();
     Test_Recover([input] { Play(client.server, input); });
 
     Test_Run("disconnect");
     Cvar_Restart(true);
-    Test_Run("set vm_cgame 0; set vm_ui 0; set cl_allowDownload 1");
+    Test_Run("set vm_cgame 1; set vm_ui 1; set cl_allowDownload 1");
     Test_TakeCalls();
 }

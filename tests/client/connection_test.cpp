@@ -109,7 +109,8 @@ TEST(Connection, ReliableCommandsGoOutOnceAcknowledgedOrOverflow) {
     Test_Run("say \"a  b\"; -x; +x; userinfo x; cmd userinfo x; cmd kill now; name Tester");
     Test_Frames(3);
     const std::string commands = client.server.TakeCommands();
-    EXPECT_THAT(commands, testing::AllOf(testing::StartsWith("say \"a  b\"\nkill now\nuserinfo "), HasSubstr("Tester")));
+    EXPECT_THAT(commands,
+                testing::AllOf(testing::StartsWith("say \"a  b\"\nkill now\nuserinfo "), HasSubstr("Tester")));
     EXPECT_EQ(Str_CountChar(commands, '\n'), 3);
 
     client.server.Send([](msg_t&) {});

@@ -1,12 +1,10 @@
 // The system calls of the client-game module.
-#include "abi/font.h"
 #include "base/error.h"
 #include "botlib/source_calls.h"
 #include "client/client.h"
 #include "client/connection/connection.h"
 #include "client/modules/common_calls.h"
 #include "client/modules/modules.h"
-#include "client/screen/screen.h"
 #include "client/screen/video.h"
 #include "client/state.h"
 #include "collision/collision.h"
@@ -76,9 +74,6 @@ callResult_t GameCall(cgameSyscall_t call, const SyscallArgs& args) {
         break;
     case trap_SendClientCommand: CL_AddReliableCommand(args.Text(1)); break;
     case trap_IsRecordingDemo: return connection.recording.active;
-    case trap_Key_IsDown: return Key_IsDown(args.Int(1));
-    case trap_Key_GetCatcher: return Key_GetCatcher();
-    case trap_Key_SetCatcher: CL_Call_SetCatcher(args); break;
     case trap_Key_GetKey: return Key_KeyForBinding(args.OptionalText(1));
     case trap_GetValue: return CL_Call_GetValue(args, EXTENSIONS);
     default: return std::nullopt;
@@ -107,11 +102,9 @@ callResult_t CollisionCall(cgameSyscall_t call, const SyscallArgs& args) {
 
 callResult_t SoundCall(cgameSyscall_t call, const SyscallArgs& args) {
     switch (call) {
-    case trap_S_RegisterSound: return S_Front_RegisterSound(args.Text(1), args.Bool(2));
     case trap_S_StartSound:
         S_Front_StartSound(args.Optional<vector3_t>(1), args.Int(2), args.Int(3), args.Int(4));
         break;
-    case trap_S_StartLocalSound: S_Front_StartLocalSound(args.Int(1), args.Int(2)); break;
     case trap_S_ClearLoopingSounds: S_Front_ClearLoopingSounds(args.Bool(1)); break;
     case trap_S_AddLoopingSound:
         S_Front_AddLoopingSound(args.Int(1), Vector(args, 2), Vector(args, 3), args.Int(4));
@@ -124,27 +117,6 @@ callResult_t SoundCall(cgameSyscall_t call, const SyscallArgs& args) {
     case trap_S_Respatialize:
         S_Front_Respatialize(args.Int(1), Vector(args, 2), args.In<axis_t>(3), args.Bool(4));
         break;
-    case trap_S_StartBackgroundTrack: CL_Call_StartBackgroundTrack(args); break;
-    case trap_S_StopBackgroundTrack: S_Front_StopBackgroundTrack(); break;
-    default: return std::nullopt;
-    }
-    return 0;
-}
-
-callResult_t DrawingCall(cgameSyscall_t call, const SyscallArgs& args) {
-    switch (call) {
-    case trap_R_ClearScene: re.RE_BeginScene(); break;
-    case trap_R_AddRefEntityToScene: re.RE_AddRefEntityToScene(args.In<refEntity_t>(1), false); break;
-    case trap_R_AddRefEntityToScene2: re.RE_AddRefEntityToScene(args.In<refEntity_t>(1), true); break;
-    case trap_R_AddPolyToScene: CL_Call_AddPolys(args, 1); break;
-    case trap_R_AddPolysToScene: CL_Call_AddPolys(args, args.Int(4)); break;
-    case trap_R_AddLightToScene: CL_Call_AddLight(args, false); break;
-    case trap_R_AddAdditiveLightToScene: CL_Call_AddLight(args, true); break;
-    case trap_R_AddLinearLightToScene_Y3E: CL_Call_AddLinearLight(args); break;
-    case trap_R_RenderScene: re.R_RenderScene(args.In<sceneDef_t>(1)); break;
-    case trap_R_SetColor: re.RE_SetDrawColor(args.Optional<vector4_t>(1)); break;
-    case trap_R_DrawStretchPic: CL_Call_DrawStretchPic(args); break;
-    case trap_UpdateScreen: SCR_UpdateScreen(); break;
     default: return std::nullopt;
     }
     return 0;
@@ -152,15 +124,12 @@ callResult_t DrawingCall(cgameSyscall_t call, const SyscallArgs& args) {
 
 callResult_t RendererCall(cgameSyscall_t call, const SyscallArgs& args) {
     switch (call) {
+    case trap_R_AddPolysToScene: CL_Call_AddPolys(args, args.Int(4)); break;
+    case trap_R_AddAdditiveLightToScene: CL_Call_AddLight(args, true); break;
+    case trap_R_RenderScene: re.R_RenderScene(args.In<sceneDef_t>(1)); break;
     case trap_GetGlconfig: args.Out<video_config_t>(1) = cls.display.config; break;
     case trap_R_LoadWorldMap: re.RE_LoadWorldMap(args.Text(1)); break;
-    case trap_R_RegisterModel: return re.RE_RegisterModel(args.Text(1));
-    case trap_R_RegisterSkin: return re.RE_RegisterSkin(args.Text(1));
     case trap_R_RegisterShader: return re.RE_RegisterShader(args.Text(1));
-    case trap_R_RegisterShaderNoMip: return re.RE_RegisterShaderNoMip(args.Text(1));
-    case trap_R_RegisterFont: re.RE_RegisterFont(args.Text(1), args.Int(2), args.Out<fontData_t>(3)); break;
-    case trap_R_RemapShader: re.RE_RemapShader(args.Text(1), args.Text(2), args.OptionalText(3)); break;
-    case trap_R_ModelBounds: CL_Call_ModelBounds(args); break;
     case trap_R_LerpTag: return CL_Call_LerpTag(args);
     case trap_R_LightForPoint: return SampleLight(args);
     case trap_R_inPVS: return re.RE_PointInPVS(Vector(args, 1), Vector(args, 2));
@@ -176,7 +145,7 @@ callResult_t RendererCall(cgameSyscall_t call, const SyscallArgs& args) {
 
 intptr_t CL_CGameSystemCalls(const SyscallArgs& args) {
     const auto call = static_cast<cgameSyscall_t>(args.Number());
-    for (const auto group : {DrawingCall, CollisionCall, GameCall, SoundCall, RendererCall}) {
+    for (const auto group : {CL_CommonCall<cgameSyscall_t>, CollisionCall, GameCall, SoundCall, RendererCall}) {
         if (const callResult_t result = group(call, args)) return *result;
     }
     if (const callResult_t result = VM_SharedSystemCall(args)) return *result;

@@ -1,5 +1,4 @@
 // The system calls of the user-interface module.
-#include "abi/font.h"
 #include "base/error.h"
 #include "base/print.h"
 #include "botlib/source_calls.h"
@@ -7,12 +6,10 @@
 #include "client/client.h"
 #include "client/modules/common_calls.h"
 #include "client/modules/modules.h"
-#include "client/screen/screen.h"
 #include "client/screen/video.h"
 #include "client/state.h"
 #include "common/keys.h"
 #include "platform/window.h"
-#include "sound/sound.h"
 #include "vm/shared_calls.h"
 
 namespace {
@@ -58,10 +55,9 @@ callResult_t ClientCall(uiSyscall_t call, const SyscallArgs& args) {
     case trap_Cmd_ExecuteText: ExecuteText(args); break;
     case trap_GetClientState: DescribeConnection(args.Out<uiConnInfo_t>(1)); break;
     case trap_GetConfigString: return CopyConfigstring(args);
-    case trap_S_RegisterSound: return S_Front_RegisterSound(args.Text(1), args.Bool(2));
-    case trap_S_StartLocalSound: S_Front_StartLocalSound(args.Int(1), args.Int(2)); break;
-    case trap_S_StartBackgroundTrack: CL_Call_StartBackgroundTrack(args); break;
-    case trap_S_StopBackgroundTrack: S_Front_StopBackgroundTrack(); break;
+    case trap_GetGlconfig: args.Out<video_config_t>(1) = re.RE_GetVideoConfig(); break;
+    case trap_CM_LerpTag: return CL_Call_LerpTag(args);
+    case trap_R_RenderScene: re.R_RenderScene(args.In<sceneDef_t>(1)); break;
     case trap_GetValue: return CL_Call_GetValue(args, EXTENSIONS);
     case trap_Reserved: break;
     default: return std::nullopt;
@@ -74,40 +70,12 @@ callResult_t KeyCall(uiSyscall_t call, const SyscallArgs& args) {
     case trap_Key_KeynumToStringBuf: args.CopyText(2, Key_KeynumToString(args.Int(1))); break;
     case trap_Key_GetBindingBuf: args.CopyText(2, Key_GetBinding(args.Int(1))); break;
     case trap_Key_SetBinding: Key_SetBinding(args.Int(1), args.Text(2)); break;
-    case trap_Key_IsDown: return Key_IsDown(args.Int(1));
     case trap_Key_GetOverstrikeMode: return Key_GetOverwriteMode();
     case trap_Key_SetOverstrikeMode: Key_SetOverwriteMode(args.Bool(1)); break;
     case trap_Key_ClearStates: Key_ClearStates(); break;
-    case trap_Key_GetCatcher: return Key_GetCatcher();
-    case trap_Key_SetCatcher: CL_Call_SetCatcher(args); break;
     case trap_GetClipboardData:
         if (const auto text = Sys_GetClipboardText()) args.CopyText(1, *text);
         break;
-    default: return std::nullopt;
-    }
-    return 0;
-}
-
-callResult_t RendererCall(uiSyscall_t call, const SyscallArgs& args) {
-    switch (call) {
-    case trap_GetGlconfig: args.Out<video_config_t>(1) = re.RE_GetVideoConfig(); break;
-    case trap_R_RegisterModel: return re.RE_RegisterModel(args.Text(1));
-    case trap_R_RegisterSkin: return re.RE_RegisterSkin(args.Text(1));
-    case trap_R_RegisterShaderNoMip: return re.RE_RegisterShaderNoMip(args.Text(1));
-    case trap_R_RegisterFont: re.RE_RegisterFont(args.Text(1), args.Int(2), args.Out<fontData_t>(3)); break;
-    case trap_R_RemapShader: re.RE_RemapShader(args.Text(1), args.Text(2), args.OptionalText(3)); break;
-    case trap_R_ModelBounds: CL_Call_ModelBounds(args); break;
-    case trap_CM_LerpTag: return CL_Call_LerpTag(args);
-    case trap_R_ClearScene: re.RE_BeginScene(); break;
-    case trap_R_AddRefEntityToScene: re.RE_AddRefEntityToScene(args.In<refEntity_t>(1), false); break;
-    case trap_R_AddRefEntityToScene2: re.RE_AddRefEntityToScene(args.In<refEntity_t>(1), true); break;
-    case trap_R_AddPolyToScene: CL_Call_AddPolys(args, 1); break;
-    case trap_R_AddLightToScene: CL_Call_AddLight(args, false); break;
-    case trap_R_AddLinearLightToScene_Y3E: CL_Call_AddLinearLight(args); break;
-    case trap_R_RenderScene: re.R_RenderScene(args.In<sceneDef_t>(1)); break;
-    case trap_R_SetColor: re.RE_SetDrawColor(args.Optional<vector4_t>(1)); break;
-    case trap_R_DrawStretchPic: CL_Call_DrawStretchPic(args); break;
-    case trap_UpdateScreen: SCR_UpdateScreen(); break;
     default: return std::nullopt;
     }
     return 0;
@@ -141,7 +109,7 @@ callResult_t BrowserCall(uiSyscall_t call, const SyscallArgs& args) {
 
 intptr_t CL_UISystemCalls(const SyscallArgs& args) {
     const auto call = static_cast<uiSyscall_t>(args.Number());
-    for (const auto group : {RendererCall, KeyCall, ClientCall, BrowserCall}) {
+    for (const auto group : {CL_CommonCall<uiSyscall_t>, KeyCall, ClientCall, BrowserCall}) {
         if (const callResult_t result = group(call, args)) return *result;
     }
     if (const callResult_t result = VM_SharedSystemCall(args)) return *result;

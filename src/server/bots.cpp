@@ -1,15 +1,19 @@
 #include "server/bots.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "base/error.h"
+#include "base/geometry.h"
 #include "base/scalar.h"
+#include "botlib/botlib.h"
 #include "common/cvar.h"
 #include "server/clients.h"
 #include "server/game.h"
 #include "server/state.h"
 #include "server/variables.h"
+#include "server/world.h"
 
 namespace {
 
@@ -24,6 +28,7 @@ struct botDebugPoly_t {
 };
 
 struct {
+    const botlib_api_t* library = nullptr;
     bool enabled = false;
     std::vector<botDebugPoly_t> polygons;  // the first is never handed out
 } bots;
@@ -68,6 +73,62 @@ constexpr botVariable_t BOT_VARIABLES[] = {
     {"bot_interbreedwrite", "", CVAR_CHEAT},
 };
 
+world_trace_t ForLibrary(const trace_t& trace) {
+    return {trace.allsolid != 0, trace.startsolid != 0, trace.fraction, trace.endpos,
+            trace.plane,         trace.surfaceFlags,    trace.entityNum};
+}
+
+world_trace_t SV_BotWorldTrace(vector3_t start, const bounds_t& box, vector3_t end, int passEntity, int contentMask) {
+    return ForLibrary(SV_Trace({start, end, box, contentMask}, passEntity));
+}
+
+world_trace_t SV_BotEntityTrace(vector3_t start, const bounds_t& box, vector3_t end, int entity, int contentMask) {
+    return ForLibrary(SV_TraceAgainstEntity({start, end, box, contentMask}, entity));
+}
+
+bounds_t SV_BotInlineModelBounds(int inlineModel, vector3_t angles) {
+    const bounds_t bounds = CM_ModelBounds(CM_InlineModel(inlineModel));
+    if (angles == vector3_t{}) return bounds;
+
+    const float radius = Bounds_Radius(bounds);
+    return {{-radius, -radius, -radius}, {radius, radius, radius}};
+}
+
+void SV_BotClientCommand(int clientNum, const char* command) {
+    client_t* client = SV_FindClient(clientNum);
+    if (client && client->state >= CS_CONNECTED) SV_RunClientCommand(*client, command);
+}
+
+// A line is drawn as a ribbon.
+void SV_BotDebugLineShow(int number, vector3_t start, vector3_t end, int color) {
+    constexpr float HALF_WIDTH = 2;
+    constexpr double NEARLY_UPRIGHT = 0.99;
+    if (number <= NO_POLYGON || number >= std::ssize(bots.polygons)) return;
+
+    const vector3_t direction = Vec3_Normalized(end - start);
+    const vector3_t across =
+        std::fabs(direction.z) <= NEARLY_UPRIGHT ? vector3_t{direction.y, -direction.x, 0} : vector3_t{1, 0, 0};
+    const vector3_t side = Vec3_Normalized(across) * HALF_WIDTH;
+    bots.polygons[number] = {true, color, {start + side, start - side, end - side, end + side}};
+}
+
+botlib_services_t Services() {
+    botlib_services_t services = BotLib_CoreServices();
+    services.traceWorld = SV_BotWorldTrace;
+    services.traceEntity = SV_BotEntityTrace;
+    services.contentsAt = [](vector3_t point) { return SV_PointContents(point, -1); };
+    services.pointsInPVS = SV_InPVS;
+    services.entityText = CM_EntityString;
+    services.modelBounds = SV_BotInlineModelBounds;
+    services.clientCommand = SV_BotClientCommand;
+    services.debugLineAlloc = [] { return SV_BotDebugPolygonCreate(0, {}); };
+    services.debugLineFree = SV_BotDebugPolygonDelete;
+    services.debugLinePlace = SV_BotDebugLineShow;
+    services.debugPolyAlloc = SV_BotDebugPolygonCreate;
+    services.debugPolyFree = SV_BotDebugPolygonDelete;
+    return services;
+}
+
 }  // namespace
 
 void SV_BotInitCvars() {
@@ -76,6 +137,15 @@ void SV_BotInitCvars() {
 
 void SV_BotInitBotLib() {
     bots.polygons.assign(std::clamp(Cvar_GetIntegerValue("bot_maxdebugpolys"), 0, MAX_DEBUG_POLYS), {});
+    bots.library = BotLibGetExports(BOTLIB_API_VERSION, Services());
+}
+
+const botlib_api_t& SV_BotLibrary() {
+    return *bots.library;
+}
+
+int SV_BotLibSetup() {
+    return bots.enabled ? SV_BotLibrary().BotLibInitialize() : BOTLIB_ERR_NONE;
 }
 
 void SV_BotReadSwitch() {
@@ -152,6 +222,9 @@ void SV_BotDebugPolygonDelete(int number) {
 }
 
 void SV_BotDrawDebugPolygons(drawPolygon_t drawPoly) {
+    if (bots.enabled && Cvar_GetIntegerValue("bot_debug"))
+        SV_BotLibrary().BotLibSetVariable("bot_highlightarea", Cvar_Get("bot_highlightarea", "0", 0)->text);
+
     for (const botDebugPoly_t& polygon : bots.polygons)
         if (polygon.inuse) drawPoly(polygon.color, polygon.points);
 }

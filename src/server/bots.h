@@ -5,9 +5,16 @@
 
 #include "collision/collision.h"
 
+struct botlib_api_t;
+
 // Both are part of SV_Init.
 void SV_BotInitCvars();
 void SV_BotInitBotLib();
+
+const botlib_api_t& SV_BotLibrary();
+
+// Sets the library up, if bots are enabled. Returns a botlib_error_t.
+int SV_BotLibSetup();
 
 // Takes the value of bot_enable, which holds until the next game module is created.
 void SV_BotReadSwitch();

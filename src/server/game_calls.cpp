@@ -7,6 +7,7 @@
 #include "botlib/source_calls.h"
 #include "collision/collision.h"
 #include "common/cvar.h"
+#include "server/bot_calls.h"
 #include "server/bots.h"
 #include "server/clients.h"
 #include "server/configstrings.h"
@@ -153,7 +154,7 @@ answer_t ServeBotSlots(gameSyscall_t call, const SyscallArgs& args) {
 
 intptr_t SV_GameSyscall(const SyscallArgs& args) {
     const gameSyscall_t call{args.Number()};
-    for (const auto serve : {ServeWorld, ServeClients, ServeBotSlots})
+    for (const auto serve : {ServeWorld, ServeClients, ServeBotSlots, SV_BotLibraryCall, SV_BotNavigationCall})
         if (const answer_t answer = serve(call, args)) return *answer;
 
     if (const answer_t answer = VM_SharedSystemCall(args)) return *answer;

@@ -1,9 +1,14 @@
 #include "navigation/test_world.h"
 
+#include <queue>
+
 #include "abi/entity.h"
 #include "base/hash.h"
 #include "botlib/aas/area_file.h"
 #include "botlib/aas/entities.h"
+#include "botlib/aas/routing.h"
+#include "botlib/aas/world.h"
+#include "botlib/library.h"
 #include "botlib/services.h"
 #include "botlib/variables.h"
 #include "collision/collision.h"
@@ -38,6 +43,55 @@ mapScene_t Test_RoomScene(const std::vector<bounds_t>& rooms) {
     return scene;
 }
 
+mapScene_t Test_MazeScene(int columns, int rows) {
+    constexpr float PITCH = 288;
+    std::vector<bounds_t> rooms;
+    std::vector<bounds_t> pillars;
+    for (int i = 0; i < columns * rows; ++i) {
+        const int column = i % columns;
+        const int row = i / columns;
+        const vector3_t at = {PITCH * static_cast<float>(column), PITCH * static_cast<float>(row), 0};
+        rooms.push_back({at, at + vector3_t{256, 256, 128}});
+        pillars.push_back({at + vector3_t{112, 112, 0}, at + vector3_t{144, 144, 128}});
+        if (column + 1 < columns) rooms.push_back({at + vector3_t{256, 96, 0}, at + vector3_t{PITCH, 160, 96}});
+        if (row + 1 < rows) rooms.push_back({at + vector3_t{96, 256, 0}, at + vector3_t{160, PITCH, 96}});
+    }
+
+    mapScene_t scene = Test_RoomScene(rooms);
+    for (const bounds_t& pillar : pillars) scene.world.brushes.push_back(Scene_Box(pillar));
+    return scene;
+}
+
+std::vector<int> Test_BestTimesTo(int goalArea) {
+    std::vector<std::vector<std::pair<int, int>>> incoming(aas.areas.size());  // reachability and source area
+    for (int area = 1; area < AAS_AreaCount(); ++area) {
+        for (const auto& reach : AAS_ReachesOf(area))
+            incoming[reach.area].emplace_back(&reach - aas.reaches.data(), area);
+    }
+
+    // Negated times, so that the soonest is on top.
+    std::priority_queue<std::tuple<int, int, int>> waiting;
+    for (const auto& [reach, source] : incoming[goalArea])
+        waiting.emplace(-1 - aas.reaches[reach].travelTime, reach, source);
+
+    std::vector<int> times(aas.areas.size());
+    std::vector<bool> settled(aas.reaches.size());
+    times[goalArea] = 1;
+    while (!waiting.empty()) {
+        const auto [time, exit, area] = waiting.top();
+        waiting.pop();
+        if (settled[exit] || (aas.settings[aas.reaches[exit].area].flags & AREAF_DISABLED)) continue;
+
+        settled[exit] = true;
+        if (times[area] == 0) times[area] = -time;
+        for (const auto& [entry, source] : incoming[area]) {
+            const int across = AAS_InAreaTravelTime(area, aas.reaches[entry].end, aas.reaches[exit].start);
+            if (!settled[entry]) waiting.emplace(time - across - aas.reaches[entry].travelTime, entry, source);
+        }
+    }
+    return times;
+}
+
 TestWorld::TestWorld(const mapScene_t& scene) : map{MapWriter_Write(scene)}, lumps{AreaWriter_Compile(scene)} {
     core.AddFile("maps/test.bsp", map);
     core.AddFile("maps/test.aas", AreaWriter_Serialize(lumps, map));
@@ -47,7 +101,14 @@ TestWorld::TestWorld(const mapScene_t& scene) : map{MapWriter_Write(scene)}, lum
     BotLibVarAssign("sv_mapChecksum", std::to_string(static_cast<int32_t>(Com_BlockChecksum(map))));
 }
 
+bool TestWorld::StartLibrary() {
+    if (BotLibInitialize() != BOTLIB_ERR_NONE || BotLoadMap("test") != BOTLIB_ERR_NONE) return false;
+    while (aas.loaded && !aas.initialized) BotStartFrame(aas.time + 0.1f);
+    return aas.initialized;
+}
+
 TestWorld::~TestWorld() {
+    BotLibTeardown();
     AAS_SetupEntities(0);
     AAS_FreeAreaData();
     BotLibVarFreeAll();

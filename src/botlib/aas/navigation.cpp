@@ -97,3 +97,15 @@ void AAS_WorldFrame(float time) {
     if (TakeRequest("saveroutingcache")) AAS_SaveRouteCache();
     ++aas.frameCount;
 }
+
+bool AAS_WorldInitialized() {
+    return aas.initialized;
+}
+
+float AAS_WorldTime() {
+    return aas.time;
+}
+
+int AAS_WorldPointContents(vector3_t point) {
+    return bot_services.contentsAt(point);
+}

@@ -12,3 +12,11 @@ botlib_error_t AAS_WorldLoadMap(const char* mapName);
 
 // `time` is in seconds.
 void AAS_WorldFrame(float time);
+
+// Whether routes can be asked for yet.
+bool AAS_WorldInitialized();
+
+// The time of the current frame.
+float AAS_WorldTime();
+
+int AAS_WorldPointContents(vector3_t point);

@@ -1,0 +1,99 @@
+#include "botlib/library.h"
+
+#include <algorithm>
+
+#include "base/scalar.h"
+#include "botlib/aas/world.h"
+#include "botlib/botlib.h"
+#include "botlib/log.h"
+#include "botlib/variables.h"
+
+namespace {
+
+// The module chooses how many clients and entities there are; this keeps it from choosing all memory.
+constexpr int MAX_SLOTS = 1 << 16;
+
+constexpr botlib_api_t API;
+
+bool isSetUp;
+
+int DeclareCount(const char* name, const char* defaultText) {
+    return std::clamp(Math_FloatToInt(BotLibVarDeclareValue(name, defaultText)), 0, MAX_SLOTS);
+}
+
+bool IsSetUpOrComplain(const char* entry) {
+    if (!isSetUp) BotPrint(BOTPRINT_ERROR, "%s: bot library used before being setup\n", entry);
+    return isSetUp;
+}
+
+}  // namespace
+
+const botlib_api_t* BotLibGetExports(int version, const botlib_services_t& services) {
+    bot_services = services;
+    if (version == BOTLIB_API_VERSION) return &API;
+
+    BotPrint(BOTPRINT_ERROR, "Mismatched BOTLIB_API_VERSION: expected %i, got %i\n", BOTLIB_API_VERSION, version);
+    return nullptr;
+}
+
+const botlib_api_t& BotLib_Api() {
+    return API;
+}
+
+botlib_error_t BotLibInitialize() {
+    isSetUp = false;
+    aas.developer = BotLibVarValueOf("bot_developer") != 0;
+    if (aas.developer) BotLogOpen("botlib.log");
+    BotPrint(BOTPRINT_MESSAGE, "------- BotLib Initialization -------\n");
+
+    DeclareCount("maxclients", "64");
+    AAS_WorldSetup(DeclareCount("maxentities", "1024"));
+
+    isSetUp = true;
+    return BOTLIB_ERR_NONE;
+}
+
+botlib_error_t BotLibTeardown() {
+    if (!isSetUp) return BOTLIB_ERR_NOTSETUP;
+
+    AAS_WorldShutdown();
+    BotLibVarFreeAll();
+    Precomp_FreeGlobalDefines();
+    BotLogClose();
+
+    isSetUp = false;
+    Precomp_CheckOpenHandles();
+    return BOTLIB_ERR_NONE;
+}
+
+void BotLibSetVariable(const char* name, const char* value) {
+    BotLibVarAssign(name, value);
+}
+
+const char* BotLibGetVariable(const char* name) {
+    return BotLibVarText(name);
+}
+
+botlib_error_t BotLoadMap(const char* mapName) {
+    if (!IsSetUpOrComplain("BotLoadMap")) return BOTLIB_ERR_NOTSETUP;
+
+    BotPrint(BOTPRINT_MESSAGE, "------------ Map Loading ------------\n");
+    if (const botlib_error_t error = AAS_WorldLoadMap(mapName)) return error;
+
+    BotPrint(BOTPRINT_MESSAGE, "-------------------------------------\n");
+    return BOTLIB_ERR_NONE;
+}
+
+botlib_error_t BotStartFrame(float time) {
+    if (!IsSetUpOrComplain("BotStartFrame")) return BOTLIB_ERR_NOTSETUP;
+    AAS_WorldFrame(time);
+    return BOTLIB_ERR_NONE;
+}
+
+botlib_error_t BotUpdateEntity(int number, const bot_entity_update_t* state) {
+    if (!IsSetUpOrComplain("BotUpdateEntity")) return BOTLIB_ERR_NOTSETUP;
+    if (number >= 0 && number < AAS_EntityCount()) return AAS_UpdateEntity(number, state);
+
+    BotPrint(BOTPRINT_ERROR, "BotUpdateEntity: invalid entity number %d, [0, %d]\n", number, AAS_EntityCount() - 1);
+    return BOTLIB_ERR_BADENTITY;
+}

@@ -155,8 +155,13 @@ TEST(Pixels, StagesShowWhatTheirScriptsSay) {
         }
     }
 
+    test.LoadMap(Test_WallMap({{.shader = "wall"}, {.shader = "halves", .distance = 90, .bottom = 0.2f, .lightmap = 0}},
+                              [](mapLumps_t& lumps) { lumps.lightmaps.assign(LIGHTMAP_BYTES, 60); }));
+    Cvar_Set("r_lightmap", "1");
+    EXPECT_EQ(test.DrawScene().At(5, 5), (rgb_t{60, 60, 60}));
+    Cvar_Set("r_lightmap", "0");
+
     // The projected light doubles what lies under the middle of its spot, and leaves the rest.
-    test.LoadMap(Test_WallMap({{.shader = "wall"}}));
     const testFrame_t lit = test.DrawScene([&] { test->RE_AddDlightToScene({95, 0, 0}, 210, {1, 1, 1}); });
     EXPECT_LE(Test_Distance(lit.Center(), {160, 0, 0}), 1) << lit.Center();
     EXPECT_LE(Test_Distance(lit.At(1, TEST_SIDE / 2), {80, 0, 0}), 1);

@@ -1,5 +1,7 @@
 #include "renderer/models/md3.h"
 
+#include <cmath>
+
 #include "base/text.h"
 #include "renderer/imports.h"
 #include "renderer/models/bone_matrix.h"
@@ -112,12 +114,39 @@ std::string LevelPath(std::string path, int level) {
     return level > 0 ? path.insert(dot, Str_Format("_%d", level)) : path;
 }
 
-lanes_t PositionOf(const md3Vertex_t& vertex) {
-    return lanes_t{static_cast<float>(vertex.x), static_cast<float>(vertex.y), static_cast<float>(vertex.z), 0};
+// The whole record is converted at once; the factor clears the lane that its normal lands in.
+lanes_t PositionOf(const md3Vertex_t& vertex, float share) {
+    using shortLanes_t = int16_t __attribute__((vector_size(sizeof vertex)));
+    using intLanes_t = int32_t __attribute__((vector_size(sizeof(lanes_t))));
+    const intLanes_t steps = __builtin_convertvector(__builtin_bit_cast(shortLanes_t, vertex), intLanes_t);
+    return __builtin_convertvector(steps, lanes_t) * Lanes_From(vector3_t{1, 1, 1} * (share / MD3_STEPS_PER_UNIT));
 }
 
-vector3_t NormalOf(const md3Vertex_t& vertex) {
-    return R_DirectionFromAngleBytes(vertex.fromZenith, vertex.aroundZenith);
+// A normal is the product of what its two angles give.
+struct normalFactors_t {
+    std::array<lanes_t, UINT8_MAX + 1> fromZenith, aroundZenith;
+
+    lanes_t NormalOf(const md3Vertex_t& vertex) const {
+        return fromZenith[vertex.fromZenith] * aroundZenith[vertex.aroundZenith];
+    }
+};
+
+normalFactors_t FactorNormals() {
+    constexpr uint8_t HORIZON = 64;
+    normalFactors_t factors;
+    for (int angle = 0; angle <= UINT8_MAX; ++angle) {
+        const vector3_t tilted = R_DirectionFromAngleBytes(angle, 0);
+        const vector3_t level = R_DirectionFromAngleBytes(HORIZON, angle);
+        factors.fromZenith[angle] = Lanes_From({tilted.x, tilted.x, tilted.z});
+        factors.aroundZenith[angle] = Lanes_From({level.x, level.y, 1});
+    }
+    return factors;
+}
+
+lanes_t Normalized(lanes_t direction) {
+    const lanes_t squares = direction * direction;
+    const float length = std::sqrt(squares[0] + squares[1] + squares[2]);
+    return length > 0 ? direction / length : direction;
 }
 
 }  // namespace
@@ -140,6 +169,7 @@ std::optional<tagOrientation_t> R_MD3TagForFrame(const md3Model_t& model, int fr
 }
 
 void RB_TessMD3(const surface_t& drawn) {
+    static const normalFactors_t factors = FactorNormals();
     const auto& surface = static_cast<const md3Surface_t&>(drawn);
     const size_t count = surface.texCoords.size();
     const frameBlend_t blend = Mesh_EntityFrames(surface.frameCount);
@@ -151,16 +181,16 @@ void RB_TessMD3(const surface_t& drawn) {
     batchVector_t* normals = &tess.normals[first];
     if (blend.oldShare == 0) {
         for (size_t i = 0; i < count; ++i) {
-            Lanes_Store(positions[i], PositionOf(now[i]) / MD3_STEPS_PER_UNIT);
-            normals[i] = NormalOf(now[i]);
+            Lanes_Store(positions[i], PositionOf(now[i], 1));
+            Lanes_Store(normals[i], factors.NormalOf(now[i]));
         }
         return;
     }
 
-    const float share = 1 - blend.oldShare;
+    const float oldShare = blend.oldShare;
+    const float share = 1 - oldShare;
     for (size_t i = 0; i < count; ++i) {
-        Lanes_Store(positions[i],
-                    (PositionOf(now[i]) * share + PositionOf(old[i]) * blend.oldShare) / MD3_STEPS_PER_UNIT);
-        normals[i] = Vec3_Normalized(NormalOf(now[i]) * share + NormalOf(old[i]) * blend.oldShare);
+        Lanes_Store(positions[i], PositionOf(now[i], share) + PositionOf(old[i], oldShare));
+        Lanes_Store(normals[i], Normalized(factors.NormalOf(now[i]) * share + factors.NormalOf(old[i]) * oldShare));
     }
 }

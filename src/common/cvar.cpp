@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/error.h"
 #include "base/print.h"
 #include "base/text.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr size_t HASH_SIZE = 256;
+constexpr int HASH_BITS = 12;
 
 // The rules of the event that this edition was made for: no set changes these.
 constexpr std::pair<const char*, const char*> PINNED_VALUES[] = {
@@ -27,7 +28,7 @@ constexpr std::pair<const char*, const char*> PINNED_VALUES[] = {
 struct cvarTable_t {
     std::array<cvar_t, MAX_CVARS> records = {};
     size_t highestIndex = 0;
-    std::array<cvar_t*, HASH_SIZE> buckets = {};
+    std::array<cvar_t*, 1 << HASH_BITS> buckets = {};
     std::vector<cvar_t*> sorted;
     uint32_t modifiedFlags = 0;
     std::array<bool, CVAR_GROUP_COUNT> groupChanged = {};
@@ -35,11 +36,21 @@ struct cvarTable_t {
     cvar_t* developer = nullptr;
 } table;
 
-cvar_t*& BucketOf(const char* name) {
-    constexpr uint32_t FIRST_WEIGHT = 119;
-    uint32_t hash = 0;
-    for (uint32_t weight = FIRST_WEIGHT; *name != '\0'; ++name, ++weight) hash += Char_ToLower(*name) * weight;
-    return table.buckets[hash % HASH_SIZE];
+// Hashes eight characters at a time. Setting the case bit also merges some other characters, which does no harm.
+cvar_t*& BucketOf(std::string_view name) {
+    constexpr uint64_t CASE_BITS = 0x2020202020202020;
+    constexpr uint64_t MIXER = 0x9e3779b97f4a7c15;
+
+    uint64_t hash = 0;
+    const auto mix = [&hash](uint64_t word) { hash = (hash ^ (word | CASE_BITS)) * MIXER; };
+    if (name.size() < sizeof hash) {
+        for (const char c : name) mix(static_cast<uint8_t>(c));
+    } else {
+        const size_t last = name.size() - sizeof hash;
+        for (size_t at = 0; at < last; at += sizeof hash) mix(Bytes_Load<uint64_t>(&name[at]));
+        mix(Bytes_Load<uint64_t>(&name[last]));
+    }
+    return table.buckets[hash * MIXER >> (64 - HASH_BITS)];
 }
 
 // The new text may be the old one, and either may be null.

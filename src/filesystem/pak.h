@@ -64,12 +64,14 @@ struct memberName_t {
 
 const fsPakEntry_t* FS_FindPakMember(const fsPak_t& pak, const memberName_t& name);
 
+struct openZip_t;
+
 struct zipCloser_t {
-    void operator()(void* zip) const;
+    void operator()(openZip_t* zip) const;
 };
 
 // An open zip file, with at most one member open in it.
-using zipReader_t = std::unique_ptr<void, zipCloser_t>;
+using zipReader_t = std::unique_ptr<openZip_t, zipCloser_t>;
 
 // Null when it is no zip file.
 zipReader_t FS_OpenZip(const std::string& osPath);

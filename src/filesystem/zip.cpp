@@ -1,7 +1,9 @@
-// All that touches minizip.
+// minizip reads the directory and finds a member's data. The data itself goes straight from the file through zlib:
+// minizip would also sum up a CRC that nobody asks for, at half the cost of inflating.
 #include <minizip/unzip.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "base/print.h"
 #include "base/text.h"
@@ -10,32 +12,79 @@
 namespace {
 
 constexpr size_t MAX_MEMBER_NAME = 256;
+constexpr size_t INPUT_BUFFER_SIZE = 0x10000;
 constexpr uLong METHOD_STORED = 0;
 
+// It must not move: zlib's state points back at it.
+struct openMember_t {
+    uint64_t storedLeft = 0;
+    uint32_t length = 0;
+    uint32_t position = 0;
+    std::vector<uint8_t> input;  // empty for a member that is only stored
+    z_stream inflater = {};
+
+    ~openMember_t() { inflateEnd(&inflater); }
+};
+
+}  // namespace
+
+struct openZip_t {
+    unzFile directory = nullptr;
+    zlib_filefunc64_def functions = {};
+    FILE* stream = nullptr;  // minizip's
+    std::optional<openMember_t> member;
+};
+
+namespace {
+
 // minizip's own stream functions serve for all but opening, which must go through the platform.
-void* OpenStream(void*, const void* path, int) noexcept {
-    return Sys_OpenFile(static_cast<const char*>(path), "rb").release();
+void* OpenStream(void* zip, const void* path, int) noexcept {
+    return static_cast<openZip_t*>(zip)->stream = Sys_OpenFile(static_cast<const char*>(path), "rb").release();
+}
+
+size_t ReadStored(openZip_t& zip, std::span<uint8_t> buffer) {
+    const size_t count =
+        std::fread(buffer.data(), 1, std::min<uint64_t>(buffer.size(), zip.member->storedLeft), zip.stream);
+    zip.member->storedLeft -= count;
+    return count;
+}
+
+size_t ReadDeflated(openZip_t& zip, std::span<uint8_t> buffer) {
+    z_stream& inflater = zip.member->inflater;
+    inflater.next_out = buffer.data();
+    inflater.avail_out = static_cast<uInt>(buffer.size());
+    do {
+        if (inflater.avail_in == 0) {
+            inflater.next_in = zip.member->input.data();
+            inflater.avail_in = static_cast<uInt>(ReadStored(zip, zip.member->input));
+        }
+    } while (inflate(&inflater, Z_SYNC_FLUSH) == Z_OK && inflater.avail_out > 0);
+    return buffer.size() - inflater.avail_out;
 }
 
 }  // namespace
 
-void zipCloser_t::operator()(void* zip) const {
-    unzClose(zip);
+void zipCloser_t::operator()(openZip_t* zip) const {
+    unzClose(zip->directory);
+    delete zip;
 }
 
 zipReader_t FS_OpenZip(const std::string& osPath) {
-    zlib_filefunc64_def functions;
-    fill_fopen64_filefunc(&functions);
-    functions.zopen64_file = OpenStream;
-    return zipReader_t{unzOpen2_64(osPath.c_str(), &functions)};
+    zipReader_t zip{new openZip_t};
+    fill_fopen64_filefunc(&zip->functions);
+    zip->functions.zopen64_file = OpenStream;
+    zip->functions.opaque = zip.get();
+    zip->directory = unzOpen2_64(osPath.c_str(), &zip->functions);
+    return zip->directory ? std::move(zip) : nullptr;
 }
 
 bool FS_ReadZipDirectory(const zipReader_t& zip, fsPak_t& pak) {
     bool foundAny = false;
-    for (int result = unzGoToFirstFile(zip.get()); result == UNZ_OK; result = unzGoToNextFile(zip.get())) {
+    for (int result = unzGoToFirstFile(zip->directory); result == UNZ_OK; result = unzGoToNextFile(zip->directory)) {
         char name[MAX_MEMBER_NAME] = {};
         unz_file_info64 info;
-        if (unzGetCurrentFileInfo64(zip.get(), &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+        if (unzGetCurrentFileInfo64(zip->directory, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK)
+            break;
 
         if (info.compression_method != METHOD_STORED && info.compression_method != Z_DEFLATED) {
             Com_Printf("^3%s|%s: unsupported compression method %lu\n", pak.baseName.c_str(), name,
@@ -45,7 +94,7 @@ bool FS_ReadZipDirectory(const zipReader_t& zip, fsPak_t& pak) {
         if (info.uncompressed_size != 0) pak.checksums.push_back(static_cast<int32_t>(info.crc));
 
         const auto length = static_cast<uint32_t>(std::min<uint64_t>(info.uncompressed_size, UINT32_MAX));
-        FS_AddPakMember(pak, name, length, static_cast<uint32_t>(unzGetOffset64(zip.get())));
+        FS_AddPakMember(pak, name, length, static_cast<uint32_t>(unzGetOffset64(zip->directory)));
         foundAny = true;
     }
     return foundAny;
@@ -53,17 +102,40 @@ bool FS_ReadZipDirectory(const zipReader_t& zip, fsPak_t& pak) {
 
 bool FS_OpenZipMember(const zipReader_t& zip, const fsPakEntry_t& entry) {
     FS_CloseZipMember(zip);
-    return unzSetOffset64(zip.get(), entry.dirPos) == UNZ_OK && unzOpenCurrentFile(zip.get()) == UNZ_OK;
+
+    unz_file_info64 info;
+    if (unzSetOffset64(zip->directory, entry.dirPos) != UNZ_OK ||
+        unzGetCurrentFileInfo64(zip->directory, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        unzOpenCurrentFile2(zip->directory, nullptr, nullptr, true) != UNZ_OK) {
+        return false;
+    }
+    const ZPOS64_T start = unzGetCurrentFileZStreamPos64(zip->directory);
+    unzCloseCurrentFile(zip->directory);
+    if (zip->functions.zseek64_file(zip.get(), zip->stream, start, ZLIB_FILEFUNC_SEEK_SET) != 0) return false;
+
+    openMember_t& member = zip->member.emplace();
+    member.storedLeft = info.compressed_size;
+    member.length = entry.length;
+    if (info.compression_method == METHOD_STORED) return true;
+
+    member.input.resize(std::clamp<uint64_t>(member.storedLeft, 1, INPUT_BUFFER_SIZE));
+    return inflateInit2(&member.inflater, -MAX_WBITS) == Z_OK;
 }
 
 void FS_CloseZipMember(const zipReader_t& zip) {
-    unzCloseCurrentFile(zip.get());
+    zip->member.reset();
 }
 
 int FS_ReadZipMember(const zipReader_t& zip, std::span<uint8_t> buffer) {
-    return std::max(unzReadCurrentFile(zip.get(), buffer.data(), static_cast<unsigned>(buffer.size())), 0);
+    if (!zip->member) return 0;
+
+    openMember_t& member = *zip->member;
+    buffer = buffer.first(std::min<size_t>(buffer.size(), member.length - member.position));
+    const auto count = static_cast<int>(member.input.empty() ? ReadStored(*zip, buffer) : ReadDeflated(*zip, buffer));
+    member.position += count;
+    return count;
 }
 
 int FS_TellZipMember(const zipReader_t& zip) {
-    return static_cast<int>(unztell64(zip.get()));
+    return zip->member ? static_cast<int>(zip->member->position) : 0;
 }

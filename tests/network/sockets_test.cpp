@@ -2,6 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
+#include <random>
+#include <set>
+
 #include "base/bytes.h"
 #include "base/text.h"
 #include "common/cvar.h"
@@ -104,7 +108,10 @@ TEST(Address, ComparesByPrefixAndKnowsTheLAN) {
         EXPECT_FALSE(NET_IsLANAdr(Address(text))) << text;
 }
 
-TEST_F(Sockets, FragmentsPassBothWaysInBothFamilies) {
+// The peer takes each round of fragments as it comes and sends it back lost, reordered and doubled in places.
+TEST_F(Sockets, MessagesCrossABadLinkBothWaysInBothFamilies) {
+    constexpr size_t LENGTHS[] = {1299, 1300, 2600, 16384};
+    std::mt19937 random{8};
     for (const char* host : {"127.0.0.1", "::1"}) {
         const Socket peer = OpenPeer(host);
         const netadr_t peerAddress = NET_FromSocketAddress(peer.BoundAddress());
@@ -112,23 +119,55 @@ TEST_F(Sockets, FragmentsPassBothWaysInBothFamilies) {
         Netchan_Setup(NS_SERVER, sender, peerAddress, 0, 7, false);
         Netchan_Setup(NS_CLIENT, receiver, peerAddress, 0, 7, false);
 
-        const std::vector<uint8_t> message(MAX_MSGLEN, 0x5a);
         std::vector<uint8_t> storage(MAX_RECEIVED_MSGLEN);
-        msg_t msg;
-        for (Netchan_Transmit(sender, message);; Netchan_TransmitNextFragment(sender)) {
-            socketAddress_t from;
-            const int length = peer.ReceiveFrom(storage, from);
-            ASSERT_GT(length, 0);
-            peer.SendTo(std::span{storage}.first(length), from);
+        std::map<int32_t, std::vector<uint8_t>> messages;
+        std::set<size_t> lengthsArrived;
+        int32_t last = 0;
+        int arrived = 0;
+        for (int round = 0; round < 12; ++round) {
+            std::vector<std::vector<uint8_t>> datagrams;
+            for (const size_t length : LENGTHS) {
+                std::vector<uint8_t> message(length);
+                for (uint8_t& byte : message) byte = static_cast<uint8_t>(random());
+                messages[sender.outgoingSequence] = message;
+                for (Netchan_Transmit(sender, message);; Netchan_TransmitNextFragment(sender)) {
+                    socketAddress_t from;
+                    const int size = peer.ReceiveFrom(storage, from);
+                    ASSERT_GT(size, 0);
+                    datagrams.emplace_back(storage.begin(), storage.begin() + size);
+                    if (!sender.unsentFragments) break;
+                }
+            }
 
-            ASSERT_FALSE(NET_Sleep(PATIENCE_MICROSECONDS));
-            EXPECT_TRUE(NET_CompareAdr(received.back().from, peerAddress));
-            MSG_InitOOB(msg, storage);
-            MSG_WriteData(msg, received.back().bytes);
-            ASSERT_EQ(Netchan_Process(receiver, msg), !sender.unsentFragments);
-            if (!sender.unsentFragments) break;
+            // The first round passes unharmed, so that every length is seen whole at least once.
+            std::vector<std::vector<uint8_t>> damaged;
+            for (auto& datagram : datagrams)
+                damaged.insert(damaged.end(), round == 0 || random() % 12 ? 1 + (random() % 15 == 0) : 0, datagram);
+            for (size_t i = 2; round > 0 && i < damaged.size(); ++i)
+                if (random() % 8 == 0) std::swap(damaged[i], damaged[i - 1 - random() % 2]);
+
+            received.clear();
+            for (const auto& datagram : damaged) peer.SendTo(datagram, NET_ToSocketAddress(Own(host)));
+            while (received.size() < damaged.size()) ASSERT_FALSE(NET_Sleep(PATIENCE_MICROSECONDS));
+
+            for (const received_t& packet : received) {
+                EXPECT_TRUE(NET_CompareAdr(packet.from, peerAddress));
+                msg_t msg;
+                MSG_InitOOB(msg, storage);
+                MSG_WriteData(msg, packet.bytes);
+                if (!Netchan_Process(receiver, msg)) continue;
+
+                ASSERT_GT(receiver.incomingSequence, last);
+                EXPECT_EQ(receiver.dropped, receiver.incomingSequence - last - 1);
+                last = receiver.incomingSequence;
+                const auto payload = MSG_Bytes(msg).subspan(msg.readCount);
+                ASSERT_THAT(payload, testing::ElementsAreArray(messages[last]));
+                lengthsArrived.insert(payload.size());
+                ++arrived;
+            }
         }
-        EXPECT_THAT(MSG_Bytes(msg).subspan(4), testing::ElementsAreArray(message));
+        EXPECT_EQ(lengthsArrived.size(), std::size(LENGTHS)) << host;
+        EXPECT_THAT(arrived, testing::AllOf(testing::Gt(20), testing::Lt(std::ssize(messages)))) << host;
     }
 }
 

@@ -1,7 +1,10 @@
 // Short sweeps of a player's box through scattered brushes, half of them turned, so that many node planes are slanted.
+// None of them may allocate.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <map>
+#include <new>
 
 #include "base/geometry.h"
 #include "collision/collision.h"
@@ -10,6 +13,8 @@
 #include "support/test_core.h"
 
 namespace {
+
+thread_local size_t allocations;
 
 constexpr bounds_t PLAYER = {{-15, -15, -24}, {15, 15, 32}};
 constexpr float LONGEST_MOVE = 16;
@@ -26,11 +31,15 @@ void Sweep(benchmark::State& state, clipHandle_t model) {
 
     const bounds_t space = Scatter_Space(brushCount);
     uint32_t seed = 2;
+    CM_TakeCounts();
+    allocations = 0;
     for (auto _ : state) {
         const vector3_t start = Scatter_Point(seed, space);
         const vector3_t end = start + Scatter_Point(seed, Bounds_Widened({}, LONGEST_MOVE));
         benchmark::DoNotOptimize(CM_BoxTrace(start, end, PLAYER, model, CONTENTS_SOLID, false));
     }
+    if (allocations > 0) state.SkipWithError("a sweep allocated memory");
+    state.counters["brush tests"] = benchmark::Counter(CM_TakeCounts().brushTraces, benchmark::Counter::kAvgIterations);
     CM_ClearMap();
 }
 
@@ -45,3 +54,18 @@ void SweepEveryBrush(benchmark::State& state) {
 BENCHMARK(SweepEveryBrush)->Arg(5000);
 
 }  // namespace
+
+[[gnu::noinline]] void* operator new(size_t size) {
+    ++allocations;
+    void* const block = std::malloc(size);
+    if (!block) throw std::bad_alloc{};
+    return block;
+}
+
+[[gnu::noinline]] void operator delete(void* block) noexcept {
+    std::free(block);
+}
+
+[[gnu::noinline]] void operator delete(void* block, size_t) noexcept {
+    std::free(block);
+}

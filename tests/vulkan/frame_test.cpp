@@ -116,6 +116,38 @@ TEST(Frame, OneWhoseVideoChangesSizeBetweenTwoDrawsIsDropped) {
     EXPECT_EQ(film().Center(), CARD_GREEN);
 }
 
+// Each frame of a playing video uploads a new picture, which that frame shows.
+TEST(Frame, AVideoShowsEachNewPictureWithoutWaitingForTheDevice) {
+    static TestRenderer* player;
+    static uint8_t green;
+    static int waits;
+    TestRenderer r;
+    player = &r;
+    r.imports.CIN_PlayCinematic = [](auto...) { return 0; };
+    r.imports.CIN_UploadCinematic = [](int handle) {
+        green += 20;
+        const std::vector pixels(8 * 8, rgba_t{0, green, 0, 255});
+        (*player)->RE_UploadCinematic(8, 8, Bytes_OfArray(pixels), handle, true);
+    };
+    Test_ReplaceVulkan<PFN_vkQueueWaitIdle>("vkQueueWaitIdle", [](auto... arguments) {
+        return ++waits, Test_RealVulkan<PFN_vkQueueWaitIdle>("vkQueueWaitIdle")(arguments...);
+    });
+    Test_ReplaceVulkan<PFN_vkDeviceWaitIdle>("vkDeviceWaitIdle", [](auto... arguments) {
+        return ++waits, Test_RealVulkan<PFN_vkDeviceWaitIdle>("vkDeviceWaitIdle")(arguments...);
+    });
+    r.AddShaders("film { { videoMap film } }");
+    r.Start();
+
+    const auto film = [&] { return r.DrawScene([&] { AddPolygon(r, {"film"}); }).Center(); };
+    film();
+    waits = 0;
+    for (int frame = 0; frame < 4; ++frame) {
+        const rgb_t shown = film();
+        EXPECT_EQ(shown, (rgb_t{0, green, 0}));
+    }
+    EXPECT_EQ(waits, 0);
+}
+
 TEST(Frame, ViewsAreCutToThePicture) {
     TestRenderer r;
     StartCard(r);

@@ -15,6 +15,10 @@ namespace {
 constexpr VkDeviceSize FIRST_STREAM_BYTES = 4 << 20;
 constexpr VkBufferUsageFlags USAGE_GEOMETRY = VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_INDEX_BUFFER_BIT;
 
+// Besides geometry, a frame's buffer holds its uniforms and the texels of the videos that it shows.
+constexpr VkBufferUsageFlags USAGE_STREAMED =
+    USAGE_GEOMETRY | VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
+
 struct {
     std::array<vk_stream_t, FRAMES_IN_FLIGHT> streams;
     uint32_t frame;
@@ -30,8 +34,7 @@ void vk_make_stream_buffers(VkDeviceSize size) {
     for (uint32_t i = 0; i < FRAMES_IN_FLIGHT; ++i) {
         vk_buffer_t& buffer = buffers.streams[i].buffer;
         vk_drop_buffer(buffer);
-        buffer = vk_make_buffer(size, USAGE_GEOMETRY | VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT, MEMORY_SHARED,
-                                Str_Format("geometry buffer %i", i).c_str());
+        buffer = vk_make_buffer(size, USAGE_STREAMED, MEMORY_SHARED, Str_Format("geometry buffer %i", i).c_str());
     }
     vk_reset_stream_statistics();
 }
@@ -83,12 +86,21 @@ const vk_stream_t& vk_current_stream() {
 std::optional<uint32_t> vk_stream_bytes(std::span<const uint8_t> bytes, VkDeviceSize alignment) {
     if (bytes.empty()) return 0;
 
-    const VkDeviceSize offset = Math_RoundUp(buffers.position, alignment);
-    buffers.position = offset + bytes.size();
-    if (vk_stream_overflowed()) return std::nullopt;
+    const auto space = vk_stream_space(bytes.size(), alignment);
+    if (!space) return std::nullopt;
+    std::ranges::copy(bytes, space->begin());
+    return vk_stream_offset_of(*space);
+}
 
-    std::memcpy(vk_current_stream().buffer.mapped + offset, bytes.data(), bytes.size());
-    return static_cast<uint32_t>(offset);
+std::optional<std::span<uint8_t>> vk_stream_space(VkDeviceSize size, VkDeviceSize alignment) {
+    const VkDeviceSize offset = Math_RoundUp(buffers.position, alignment);
+    buffers.position = offset + size;
+    if (vk_stream_overflowed()) return std::nullopt;
+    return std::span{vk_current_stream().buffer.mapped + offset, static_cast<size_t>(size)};
+}
+
+uint32_t vk_stream_offset_of(std::span<const uint8_t> space) {
+    return static_cast<uint32_t>(space.data() - vk_current_stream().buffer.mapped);
 }
 
 bool vk_stream_overflowed() {

@@ -23,6 +23,10 @@ const vk_stream_t& vk_current_stream();
 
 // Copies the bytes into it and returns their offset; none when they, or others before them, did not fit.
 std::optional<uint32_t> vk_stream_bytes(std::span<const uint8_t> bytes, VkDeviceSize alignment);
+
+// Room for the caller to fill, which copies may also read; none as above.
+std::optional<std::span<uint8_t>> vk_stream_space(VkDeviceSize size, VkDeviceSize alignment);
+uint32_t vk_stream_offset_of(std::span<const uint8_t> space);
 bool vk_stream_overflowed();
 
 // Makes the geometry buffers large enough for all that the last frame tried to put in.

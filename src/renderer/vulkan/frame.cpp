@@ -23,6 +23,7 @@ constexpr uint64_t FENCE_TIMEOUT_NS = 10'000'000'000;
 
 struct vk_frame_t {
     VkCommandBuffer command_buffer;
+    VkCommandBuffer setup_buffer;  // submitted ahead of the other when it has commands
     VkSemaphore image_acquired;
     VkFence rendering_finished_fence;  // signalled except while the device works on the frame
 };
@@ -33,6 +34,7 @@ struct {
     std::optional<uint32_t> acquiredIndex;  // held until it is presented, through dropped frames too
 
     bool open;  // `vk.cmd` is null in an open frame that has nothing to draw into
+    bool setupRecorded;
     vk_render_pass_index_t pass = RENDER_PASS_MAIN;
     bool screenMapDrawn;
 } frames;
@@ -81,6 +83,12 @@ void OpenPass(vk_render_pass_index_t pass) {
     EnterPass(pass, target);
 }
 
+void BeginCommands(VkCommandBuffer commands) {
+    const VkCommandBufferBeginInfo begin = {.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO,
+                                            .flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT};
+    vk_check(yvkBeginCommandBuffer(commands, &begin), "yvkBeginCommandBuffer");
+}
+
 void RecordLastPasses(bool capture) {
     vk_begin_main_render_pass();
     vk_run_bloom_pass();
@@ -96,14 +104,19 @@ void RecordLastPasses(bool capture) {
                               VK_PIPELINE_STAGE_HOST_BIT, VK_ACCESS_HOST_READ_BIT);
     }
     vk_check(yvkEndCommandBuffer(vk.cmd), "yvkEndCommandBuffer");
+    if (frames.setupRecorded) vk_check(yvkEndCommandBuffer(Current().setup_buffer), "yvkEndCommandBuffer");
 }
 
 void Submit() {
     const vk_frame_t& frame = Current();
     const VkPipelineStageFlags firstUseOfImage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
 
-    VkSubmitInfo submit = {
-        .sType = VK_STRUCTURE_TYPE_SUBMIT_INFO, .commandBufferCount = 1, .pCommandBuffers = &frame.command_buffer};
+    // In submission order.
+    const VkCommandBuffer commands[] = {frame.setup_buffer, frame.command_buffer};
+    const bool withSetup = std::exchange(frames.setupRecorded, false);
+    VkSubmitInfo submit = {.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO,
+                           .commandBufferCount = withSetup ? 2u : 1u,
+                           .pCommandBuffers = withSetup ? commands : &commands[1]};
     if (frames.acquiredIndex) {
         submit.waitSemaphoreCount = submit.signalSemaphoreCount = 1;
         submit.pWaitSemaphores = &frame.image_acquired;
@@ -145,13 +158,16 @@ void vk_make_frame_sync() {
     const VkCommandBufferAllocateInfo commands = {.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO,
                                                   .commandPool = vk.command_pool,
                                                   .level = VK_COMMAND_BUFFER_LEVEL_PRIMARY,
-                                                  .commandBufferCount = 1};
+                                                  .commandBufferCount = 2};
     const VkFenceCreateInfo fence = {.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO,
                                      .flags = VK_FENCE_CREATE_SIGNALED_BIT};
 
     for (uint32_t i = 0; i < FRAMES_IN_FLIGHT; ++i) {
         vk_frame_t& frame = frames.records[i];
-        vk_check(yvkAllocateCommandBuffers(vk.device, &commands, &frame.command_buffer), "yvkAllocateCommandBuffers");
+        VkCommandBuffer buffers[2];
+        vk_check(yvkAllocateCommandBuffers(vk.device, &commands, buffers), "yvkAllocateCommandBuffers");
+        frame.command_buffer = buffers[0];
+        frame.setup_buffer = buffers[1];
         frame.image_acquired = vk_make_semaphore(Str_FormatTemp("image_acquired semaphore %i", i));
         vk_check(yvkCreateFence(vk.device, &fence, nullptr, &frame.rendering_finished_fence), "yvkCreateFence");
         vk_name_object(frame.rendering_finished_fence, VK_DEBUG_REPORT_OBJECT_TYPE_FENCE_EXT,
@@ -170,7 +186,20 @@ void vk_drop_frame_sync() {
 
 void vk_abandon_frame() {
     if (vk.cmd) vk_check(yvkResetCommandBuffer(vk.cmd, 0), "yvkResetCommandBuffer");
+    if (std::exchange(frames.setupRecorded, false)) {
+        vk_check(yvkResetCommandBuffer(Current().setup_buffer, 0), "yvkResetCommandBuffer");
+    }
     CloseFrame();
+}
+
+VkCommandBuffer vk_frame_setup_commands() {
+    if (!vk.cmd) return VK_NULL_HANDLE;
+    if (!std::exchange(frames.setupRecorded, true)) BeginCommands(Current().setup_buffer);
+    return Current().setup_buffer;
+}
+
+bool vk_frame_has_setup_commands() {
+    return frames.setupRecorded;
 }
 
 void vk_make_window_objects() {
@@ -196,9 +225,7 @@ void vk_begin_frame(VkDescriptorSet white, bool screenMapFirst) {
     AcquireImage();
     if (!frames.acquiredIndex && !vk_caps.offscreen) return;
 
-    const VkCommandBufferBeginInfo begin = {.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO,
-                                            .flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT};
-    vk_check(yvkBeginCommandBuffer(Current().command_buffer, &begin), "yvkBeginCommandBuffer");
+    BeginCommands(Current().command_buffer);
     vk.cmd = Current().command_buffer;
 
     vk_begin_stream(frames.current);

@@ -19,6 +19,11 @@ bool vk_end_frame(bool capture);
 // Forgets the open frame, if any. The next one takes its place, and its swapchain image.
 void vk_abandon_frame();
 
+// Commands that run before all that the open frame draws, and after all that the frames before it did: for copies
+// that must not wait for the device. Null when no frame is being recorded.
+VkCommandBuffer vk_frame_setup_commands();
+bool vk_frame_has_setup_commands();
+
 vk_render_pass_index_t vk_current_pass();
 
 // Leaves the screen-map pass for the main pass; in any other pass it does nothing.

@@ -8,6 +8,8 @@
 #include "base/scalar.h"
 #include "base/text.h"
 #include "renderer/variables.h"
+#include "renderer/vulkan/buffers.h"
+#include "renderer/vulkan/frame.h"
 #include "renderer/vulkan/helpers.h"
 #include "renderer/vulkan/texture_memory.h"
 
@@ -136,18 +138,47 @@ uploadPlan_t PlanUpload(const vk_texture_desc_t& desc) {
     return plan;
 }
 
-void Stage(const uploadPlan_t& plan, VkFormat format, std::span<const uint8_t> texels) {
+// Lays the levels out in `staging` as the plan has them.
+void Stage(const uploadPlan_t& plan, VkFormat format, std::span<const uint8_t> texels, std::span<uint8_t> staging) {
+    for (const VkBufferImageCopy& region : std::span{plan.regions}.first(plan.levels)) {
+        const VkDeviceSize bytes = LevelBytes(region, format);
+        if (bytes > texels.size()) Com_Error(ERROR_FATAL, "vk_upload_image_levels: too few texels");
+        std::memcpy(&staging[region.bufferOffset], texels.data(), bytes);
+        texels = texels.subspan(bytes);
+    }
+}
+
+void RecordCopy(VkCommandBuffer commands, VkImage image, VkBuffer staging, const uploadPlan_t& plan) {
+    vk_cmd_image_transition(commands, image, USE_NONE, USE_COPY_TARGET);
+    yvkCmdCopyBufferToImage(commands, staging, image, USE_COPY_TARGET.layout, plan.levels, plan.regions.data());
+    vk_cmd_image_transition(commands, image, USE_COPY_TARGET, USE_SAMPLED);
+}
+
+// Through the world's staging buffer, waiting for the device.
+void UploadNow(const vk_texture_t& texture, const uploadPlan_t& plan, std::span<const uint8_t> texels) {
     if (vk_world.staging.size < plan.bytes) {
         vk_drop_buffer(vk_world.staging);
         vk_world.staging =
             vk_make_buffer(plan.bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT, MEMORY_SHARED, "staging buffer");
     }
-    for (const VkBufferImageCopy& region : std::span{plan.regions}.first(plan.levels)) {
-        const VkDeviceSize bytes = LevelBytes(region, format);
-        if (bytes > texels.size()) Com_Error(ERROR_FATAL, "vk_upload_image_levels: too few texels");
-        std::memcpy(vk_world.staging.mapped + region.bufferOffset, texels.data(), bytes);
-        texels = texels.subspan(bytes);
-    }
+    Stage(plan, texture.desc.format, texels, {vk_world.staging.mapped, static_cast<size_t>(plan.bytes)});
+
+    const VkCommandBuffer commands = vk_oneshot_begin();
+    RecordCopy(commands, texture.handle, vk_world.staging.handle, plan);
+    vk_oneshot_submit(commands);
+}
+
+// Through the frame's own buffer, ahead of the frame: a video's new picture costs no wait. The frames before it may
+// still be drawing with the old one, and the barriers of the copy wait for them on the device.
+void UploadInFrame(VkCommandBuffer commands, const vk_texture_t& texture, uploadPlan_t plan,
+                   std::span<const uint8_t> texels) {
+    const auto staging = vk_stream_space(plan.bytes, COPY_ALIGNMENT);
+    if (!staging) return;  // the frame is dropped, and the next one has room
+
+    Stage(plan, texture.desc.format, texels, *staging);
+    for (VkBufferImageCopy& region : std::span{plan.regions}.first(plan.levels))
+        region.bufferOffset += vk_stream_offset_of(*staging);
+    RecordCopy(commands, texture.handle, vk_current_stream().buffer.handle, plan);
 }
 
 }  // namespace
@@ -181,11 +212,14 @@ uint32_t vk_texture_chunk_count() {
 void vk_create_texture_image(vk_texture_t& texture, const vk_texture_desc_t& desc, vk_texture_mode_t mode,
                              const char* name) {
     if (texture.handle) {
+        // The frame's copies may be into the old image.
+        if (vk_frame_has_setup_commands()) vk_abandon_frame();
         vk_device_wait_idle();
         vk_destroy_texture_image(texture);
     }
 
     texture.desc = desc;
+    texture.filled = false;
     if (!vk_caps.ready) return;
 
     texture.handle = vk_make_image({.size = {desc.width, desc.height},
@@ -200,18 +234,17 @@ void vk_create_texture_image(vk_texture_t& texture, const vk_texture_desc_t& des
     vk_set_image_sampler(texture, mode);
 }
 
-void vk_upload_image_levels(const vk_texture_t& texture, std::span<const uint8_t> texels) {
+void vk_upload_image_levels(vk_texture_t& texture, std::span<const uint8_t> texels) {
     if (!texture.handle) return;
 
+    // An image that was never filled must not be left without content by a dropped frame.
     const uploadPlan_t plan = PlanUpload(texture.desc);
-    Stage(plan, texture.desc.format, texels);
-
-    const VkCommandBuffer commands = vk_oneshot_begin();
-    vk_cmd_image_transition(commands, texture.handle, USE_NONE, USE_COPY_TARGET);
-    yvkCmdCopyBufferToImage(commands, vk_world.staging.handle, texture.handle, USE_COPY_TARGET.layout, plan.levels,
-                            plan.regions.data());
-    vk_cmd_image_transition(commands, texture.handle, USE_COPY_TARGET, USE_SAMPLED);
-    vk_oneshot_submit(commands);
+    if (const VkCommandBuffer commands = texture.filled ? vk_frame_setup_commands() : VK_NULL_HANDLE) {
+        UploadInFrame(commands, texture, plan, texels);
+    } else {
+        UploadNow(texture, plan, texels);
+    }
+    texture.filled = true;
 }
 
 void vk_set_image_sampler(const vk_texture_t& texture, vk_texture_mode_t mode) {

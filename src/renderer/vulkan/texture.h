@@ -36,6 +36,7 @@ struct vk_texture_t {
     VkImage handle = VK_NULL_HANDLE;
     VkImageView view = VK_NULL_HANDLE;
     VkDescriptorSet descriptor = VK_NULL_HANDLE;  // stays when the image is made again
+    bool filled = false;                          // the image has been uploaded since it was made
 };
 
 // Makes the image, in place of the one that the texture may have. `mode` applies when it has more than one level.
@@ -43,8 +44,10 @@ struct vk_texture_t {
 void vk_create_texture_image(vk_texture_t& texture, const vk_texture_desc_t& desc, vk_texture_mode_t mode,
                              const char* name);
 
-// Replaces the whole content: every level, largest first, tightly packed. Returns when the device has it.
-void vk_upload_image_levels(const vk_texture_t& texture, std::span<const uint8_t> texels);
+// Replaces the whole content: every level, largest first, tightly packed. It returns when the device has it, except
+// that in an open frame new content for a filled image goes ahead of the frame's draws, all of which see it; a frame
+// that is dropped keeps the old content.
+void vk_upload_image_levels(vk_texture_t& texture, std::span<const uint8_t> texels);
 
 // Applies another texture mode. The device must be idle.
 void vk_set_image_sampler(const vk_texture_t& texture, vk_texture_mode_t mode);

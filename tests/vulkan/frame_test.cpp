@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "base/bytes.h"
+#include "base/text.h"
 #include "renderer/vulkan/device.h"
 #include "swapchain_faults.h"
 #include "test_card.h"
@@ -67,19 +68,22 @@ TEST(Frame, AMinimizedWindowIsCapturedOnlyFromAnOffscreenImage) {
 
 TEST(Frame, OneThatOutgrowsTheGeometryBufferIsDroppedOnce) {
     constexpr int POLYGONS = 80'000;  // more than twice what the buffer holds
-    TestRenderer r{"+set developer 1 +set r_maxpolys 90000 +set r_maxpolyverts 360000"};
-    AddPaint(r);
-    r.Start();
+    for (const char* settings : {"", "+set r_fbo 1 +set r_bloom 1 +set r_ext_multisample 2"}) {
+        SCOPED_TRACE(settings);
+        TestRenderer r{Str_Format("+set developer 1 +set r_maxpolys 90000 +set r_maxpolyverts 360000 %s", settings)};
+        AddPaint(r);
+        r.Start();
 
-    const refHandle_t paint = r->RE_RegisterShader("paint");
-    const auto crowd = [&] {
-        const auto speck = Test_WallPolygon({.right = 0, .bottom = 0});
-        for (int i = 0; i < POLYGONS; ++i) r->RE_AddPolyToScene(paint, 4, speck);
-        AddPolygon(r, {.shader = "paint", .color = Opaque(CARD_GREEN)});
-    };
-    EXPECT_TRUE(r.DrawScene(crowd).pixels.empty());
-    EXPECT_THAT(Test_TakeOutput(), HasSubstr("...geometry buffer resized to 16384K\n"));
-    for (int frame = 0; frame < 2; ++frame) EXPECT_EQ(r.DrawScene(crowd).Center(), CARD_GREEN);
+        const refHandle_t paint = r->RE_RegisterShader("paint");
+        const auto crowd = [&] {
+            const auto speck = Test_WallPolygon({.right = 0, .bottom = 0});
+            for (int i = 0; i < POLYGONS; ++i) r->RE_AddPolyToScene(paint, 4, speck);
+            AddPolygon(r, {.shader = "paint", .color = Opaque(CARD_GREEN)});
+        };
+        EXPECT_TRUE(r.DrawScene(crowd).pixels.empty());
+        EXPECT_THAT(Test_TakeOutput(), HasSubstr("...geometry buffer resized to 16384K\n"));
+        for (int frame = 0; frame < 2; ++frame) EXPECT_EQ(r.DrawScene(crowd).Center(), CARD_GREEN);
+    }
 }
 
 TEST(Frame, OneThatAnErrorLeftOpenDoesNotOutliveTheLevel) {

@@ -35,6 +35,7 @@ struct {
 
     bool open;  // `vk.cmd` is null in an open frame that has nothing to draw into
     bool setupRecorded;
+    uint64_t setupSerial;  // of the last setup commands begun
     vk_render_pass_index_t pass = RENDER_PASS_MAIN;
     bool screenMapDrawn;
 } frames;
@@ -181,7 +182,7 @@ void vk_drop_frame_sync() {
         vk_destroy(yvkDestroySemaphore, frame.image_acquired);
         vk_destroy(yvkDestroyFence, frame.rendering_finished_fence);
     }
-    frames = {};
+    frames = {.setupSerial = frames.setupSerial};
 }
 
 void vk_abandon_frame() {
@@ -194,12 +195,15 @@ void vk_abandon_frame() {
 
 VkCommandBuffer vk_frame_setup_commands() {
     if (!vk.cmd) return VK_NULL_HANDLE;
-    if (!std::exchange(frames.setupRecorded, true)) BeginCommands(Current().setup_buffer);
+    if (!std::exchange(frames.setupRecorded, true)) {
+        BeginCommands(Current().setup_buffer);
+        ++frames.setupSerial;
+    }
     return Current().setup_buffer;
 }
 
-bool vk_frame_has_setup_commands() {
-    return frames.setupRecorded;
+uint64_t vk_frame_setup_serial() {
+    return frames.setupRecorded ? frames.setupSerial : 0;
 }
 
 void vk_make_window_objects() {

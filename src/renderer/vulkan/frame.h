@@ -22,7 +22,9 @@ void vk_abandon_frame();
 // Commands that run before all that the open frame draws, and after all that the frames before it did: for copies
 // that must not wait for the device. Null when no frame is being recorded.
 VkCommandBuffer vk_frame_setup_commands();
-bool vk_frame_has_setup_commands();
+
+// Tells one recording of those commands from every other; 0 while there is none.
+uint64_t vk_frame_setup_serial();
 
 vk_render_pass_index_t vk_current_pass();
 

@@ -212,8 +212,8 @@ uint32_t vk_texture_chunk_count() {
 void vk_create_texture_image(vk_texture_t& texture, const vk_texture_desc_t& desc, vk_texture_mode_t mode,
                              const char* name) {
     if (texture.handle) {
-        // The frame's copies may be into the old image.
-        if (vk_frame_has_setup_commands()) vk_abandon_frame();
+        // The open frame may be about to copy into the old image.
+        if (texture.setup_serial != 0 && texture.setup_serial == vk_frame_setup_serial()) vk_abandon_frame();
         vk_device_wait_idle();
         vk_destroy_texture_image(texture);
     }
@@ -241,6 +241,7 @@ void vk_upload_image_levels(vk_texture_t& texture, std::span<const uint8_t> texe
     const uploadPlan_t plan = PlanUpload(texture.desc);
     if (const VkCommandBuffer commands = texture.filled ? vk_frame_setup_commands() : VK_NULL_HANDLE) {
         UploadInFrame(commands, texture, plan, texels);
+        texture.setup_serial = vk_frame_setup_serial();
     } else {
         UploadNow(texture, plan, texels);
     }

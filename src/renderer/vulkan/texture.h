@@ -37,6 +37,7 @@ struct vk_texture_t {
     VkImageView view = VK_NULL_HANDLE;
     VkDescriptorSet descriptor = VK_NULL_HANDLE;  // stays when the image is made again
     bool filled = false;                          // the image has been uploaded since it was made
+    uint64_t setup_serial = 0;                    // of the frame's setup commands that last copied into it
 };
 
 // Makes the image, in place of the one that the texture may have. `mode` applies when it has more than one level.

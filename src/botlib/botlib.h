@@ -9,6 +9,11 @@
 #include "botlib/aas/reachability.h"
 #include "botlib/aas/routing.h"
 #include "botlib/aas/sampling.h"
+#include "botlib/ai/characters.h"
+#include "botlib/ai/chat.h"
+#include "botlib/ai/chat_text.h"
+#include "botlib/ai/weapons.h"
+#include "botlib/ai/weights.h"
 #include "botlib/library.h"
 #include "botlib/script/handles.h"
 #include "botlib/script/source.h"
@@ -41,6 +46,42 @@ struct botlib_api_t {
     decltype(&::AAS_MidrangeRouteGoals) AAS_MidrangeRouteGoals = ::AAS_MidrangeRouteGoals;
     decltype(&::AAS_IsSwimming) AAS_IsSwimming = ::AAS_IsSwimming;
     decltype(&::AAS_PredictClientMotion) AAS_PredictClientMotion = ::AAS_PredictClientMotion;
+
+    // Characters, chat, weapons and breeding
+    decltype(&::BotLoadCharacterAtSkill) BotLoadCharacterAtSkill = ::BotLoadCharacterAtSkill;
+    decltype(&::BotReleaseCharacter) BotReleaseCharacter = ::BotReleaseCharacter;
+    decltype(&::BotCharacteristicAsFloat) BotCharacteristicAsFloat = ::BotCharacteristicAsFloat;
+    decltype(&::BotCharacteristicClampedFloat) BotCharacteristicClampedFloat = ::BotCharacteristicClampedFloat;
+    decltype(&::BotCharacteristicAsInteger) BotCharacteristicAsInteger = ::BotCharacteristicAsInteger;
+    decltype(&::BotCharacteristicClampedInteger) BotCharacteristicClampedInteger = ::BotCharacteristicClampedInteger;
+    decltype(&::BotCharacteristicAsString) BotCharacteristicAsString = ::BotCharacteristicAsString;
+    decltype(&::BotCreateChatState) BotCreateChatState = ::BotCreateChatState;
+    decltype(&::BotDestroyChatState) BotDestroyChatState = ::BotDestroyChatState;
+    decltype(&::BotAppendConsoleMessage) BotAppendConsoleMessage = ::BotAppendConsoleMessage;
+    decltype(&::BotDeleteConsoleMessage) BotDeleteConsoleMessage = ::BotDeleteConsoleMessage;
+    decltype(&::BotPeekConsoleMessage) BotPeekConsoleMessage = ::BotPeekConsoleMessage;
+    decltype(&::BotCountConsoleMessages) BotCountConsoleMessages = ::BotCountConsoleMessages;
+    decltype(&::BotPickInitialChat) BotPickInitialChat = ::BotPickInitialChat;
+    decltype(&::BotCountInitialChats) BotCountInitialChats = ::BotCountInitialChats;
+    decltype(&::BotPickReplyChat) BotPickReplyChat = ::BotPickReplyChat;
+    decltype(&::BotChatMessageLength) BotChatMessageLength = ::BotChatMessageLength;
+    decltype(&::BotSendChatMessage) BotSendChatMessage = ::BotSendChatMessage;
+    decltype(&::BotTakeChatMessage) BotTakeChatMessage = ::BotTakeChatMessage;
+    decltype(&::BotFindSubstring) BotFindSubstring = ::BotFindSubstring;
+    decltype(&::BotMatchMessage) BotMatchMessage = ::BotMatchMessage;
+    decltype(&::BotMatchVariable) BotMatchVariable = ::BotMatchVariable;
+    decltype(&::BotCollapseWhiteSpace) BotCollapseWhiteSpace = ::BotCollapseWhiteSpace;
+    decltype(&::BotNormalizeSynonyms) BotNormalizeSynonyms = ::BotNormalizeSynonyms;
+    decltype(&::BotLoadInitialChats) BotLoadInitialChats = ::BotLoadInitialChats;
+    decltype(&::BotSetChatGender) BotSetChatGender = ::BotSetChatGender;
+    decltype(&::BotSetChatNameAndClient) BotSetChatNameAndClient = ::BotSetChatNameAndClient;
+    decltype(&::BotChooseFightWeapon) BotChooseFightWeapon = ::BotChooseFightWeapon;
+    decltype(&::BotCopyWeaponInfo) BotCopyWeaponInfo = ::BotCopyWeaponInfo;
+    decltype(&::BotLoadWeaponWeights) BotLoadWeaponWeights = ::BotLoadWeaponWeights;
+    decltype(&::BotCreateWeaponState) BotCreateWeaponState = ::BotCreateWeaponState;
+    decltype(&::BotDestroyWeaponState) BotDestroyWeaponState = ::BotDestroyWeaponState;
+    decltype(&::BotWeaponStateNoOp) BotWeaponStateNoOp = ::BotWeaponStateNoOp;
+    decltype(&::GeneticParentsAndChildSelection) GeneticParentsAndChildSelection = ::GeneticParentsAndChildSelection;
 
     // Scripts
     decltype(&::Precomp_AddGlobalDefine) Precomp_AddGlobalDefine = ::Precomp_AddGlobalDefine;

@@ -4,6 +4,10 @@
 
 #include "base/scalar.h"
 #include "botlib/aas/world.h"
+#include "botlib/ai/characters.h"
+#include "botlib/ai/chat.h"
+#include "botlib/ai/weapons.h"
+#include "botlib/ai/weights.h"
 #include "botlib/botlib.h"
 #include "botlib/log.h"
 #include "botlib/variables.h"
@@ -48,6 +52,8 @@ botlib_error_t BotLibInitialize() {
 
     DeclareCount("maxclients", "64");
     AAS_WorldSetup(DeclareCount("maxentities", "1024"));
+    if (const botlib_error_t error = BotSetupWeapons()) return error;
+    if (const botlib_error_t error = BotSetupChat()) return error;
 
     isSetUp = true;
     return BOTLIB_ERR_NONE;
@@ -56,6 +62,10 @@ botlib_error_t BotLibInitialize() {
 botlib_error_t BotLibTeardown() {
     if (!isSetUp) return BOTLIB_ERR_NOTSETUP;
 
+    BotShutdownChat();
+    BotShutdownWeapons();
+    BotFreeWeightFileList();
+    BotFreeAllCharacters();
     AAS_WorldShutdown();
     BotLibVarFreeAll();
     Precomp_FreeGlobalDefines();

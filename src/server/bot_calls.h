@@ -8,3 +8,4 @@
 
 std::optional<intptr_t> SV_BotLibraryCall(gameSyscall_t call, const SyscallArgs& args);
 std::optional<intptr_t> SV_BotNavigationCall(gameSyscall_t call, const SyscallArgs& args);
+std::optional<intptr_t> SV_BotCharacterCall(gameSyscall_t call, const SyscallArgs& args);

@@ -95,6 +95,7 @@ std::vector<int> Test_BestTimesTo(int goalArea) {
 TestWorld::TestWorld(const mapScene_t& scene) : map{MapWriter_Write(scene)}, lumps{AreaWriter_Compile(scene)} {
     core.AddFile("maps/test.bsp", map);
     core.AddFile("maps/test.aas", AreaWriter_Serialize(lumps, map));
+    core.AddFile("botfiles/weapons.c", "");  // the library sets up only with a weapon configuration
     CM_LoadMap("maps/test.bsp", false);
 
     bot_services = Services();

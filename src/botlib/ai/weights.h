@@ -1,4 +1,5 @@
-// Fuzzy weights: how much a bot wants each of some named things, given what it has.
+// Fuzzy weights: how much a bot wants each of some named things, given what it has. And the choice of parents and
+// child by which the game module breeds its bots.
 #pragma once
 
 #include <cstdint>
@@ -14,16 +15,36 @@ using weightConfigRef_t = std::shared_ptr<weightconfig_t>;
 // The game module's array. A slot beyond its end counts as 0.
 using botInventory_t = std::span<const int32_t>;
 
-// From the folder "botfiles". Null, with a message, on failure.
+// The draw of bot behaviour: 0 to 1, both ends included, in steps of 1/32767.
+float Bot_Random();
+
+// From the folder "botfiles". Null, with a message, on failure. While bot_reloadcharacters is 0 a file is read once
+// and shared; otherwise each load has a copy of its own.
 weightConfigRef_t WeightConfig_Load(const char* fileName);
 
-// The index of the weight with that name, or -1.
-int WeightConfig_FindWeight(const weightconfig_t& config, std::string_view name);
+// Forgets the cached configurations; those still held live on with their holders.
+void BotFreeWeightFileList();
 
-// The second draws a value within the bounds of each balance.
+// The index of the first weight with that name, or -1.
+int WeightConfig_FindWeight(const weightconfig_t& config, std::string_view name);
+int WeightConfig_WeightCount(const weightconfig_t& config);
+
+// The index must be valid. The second draws a value within the bounds of each balance.
 float WeightConfig_Evaluate(botInventory_t inventory, const weightconfig_t& config, int index);
 float WeightConfig_EvaluateRandom(botInventory_t inventory, const weightconfig_t& config, int index);
 
-// These change only balances.
+// These change only balances. The three of interbreeding must have the same shape, or it stops with a message.
 void WeightConfig_Interbreed(const weightconfig_t& parent1, const weightconfig_t& parent2, weightconfig_t& child);
 void WeightConfig_Mutate(weightconfig_t& config);
+
+// More rankings than this are refused.
+constexpr int GENETIC_MAX_RANKINGS = 256;
+
+// A weighted choice among the rankings that are not negative; a random one when none is above 0, and 0 when there is
+// none at all.
+int Genetic_SelectIndex(std::span<const float> rankings);
+
+// Two parents drawn by their rankings and a child drawn by the reverse. False, with a warning and all three 0, with
+// too many rankings or fewer than three that are not negative.
+bool GeneticParentsAndChildSelection(std::span<const float> rankings, int32_t& parent1, int32_t& parent2,
+                                     int32_t& child);

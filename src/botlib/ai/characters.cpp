@@ -172,7 +172,7 @@ int Character_EvictUnused() {
     for (int handle = 1; handle < MAX_CHARACTERS; ++handle) {
         const bot_character_t* character = characters[handle].get();
         if (!character || character->refCount > 0) continue;
-        const int age = now - character->releaseTime;
+        const int age = Math_WrapSubtract(now, character->releaseTime);
         if (!oldest || age > oldestAge) {
             oldest = handle;
             oldestAge = age;

@@ -1,0 +1,1 @@
+// The runner's weapon weights: with no weapons in the course, it has none.

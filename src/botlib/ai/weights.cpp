@@ -316,11 +316,13 @@ int WeightConfig_WeightCount(const weightconfig_t& config) {
 }
 
 float WeightConfig_Evaluate(botInventory_t inventory, const weightconfig_t& config, int index) {
-    return Evaluate(inventory, config.weights.at(index).cases);
+    if (static_cast<size_t>(index) >= config.weights.size()) return 0;
+    return Evaluate(inventory, config.weights[index].cases);
 }
 
 float WeightConfig_EvaluateRandom(botInventory_t inventory, const weightconfig_t& config, int index) {
-    return EvaluateRandom(inventory, config.weights.at(index).cases);
+    if (static_cast<size_t>(index) >= config.weights.size()) return 0;
+    return EvaluateRandom(inventory, config.weights[index].cases);
 }
 
 void WeightConfig_Interbreed(const weightconfig_t& parent1, const weightconfig_t& parent2, weightconfig_t& child) {

@@ -29,7 +29,7 @@ void BotFreeWeightFileList();
 int WeightConfig_FindWeight(const weightconfig_t& config, std::string_view name);
 int WeightConfig_WeightCount(const weightconfig_t& config);
 
-// The index must be valid. The second draws a value within the bounds of each balance.
+// 0 for an index that names no weight. The second draws a value within the bounds of each balance.
 float WeightConfig_Evaluate(botInventory_t inventory, const weightconfig_t& config, int index);
 float WeightConfig_EvaluateRandom(botInventory_t inventory, const weightconfig_t& config, int index);
 

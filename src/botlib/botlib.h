@@ -9,9 +9,14 @@
 #include "botlib/aas/reachability.h"
 #include "botlib/aas/routing.h"
 #include "botlib/aas/sampling.h"
+#include "botlib/ai/actions.h"
 #include "botlib/ai/characters.h"
 #include "botlib/ai/chat.h"
 #include "botlib/ai/chat_text.h"
+#include "botlib/ai/goals.h"
+#include "botlib/ai/level_items.h"
+#include "botlib/ai/map_spots.h"
+#include "botlib/ai/movement.h"
 #include "botlib/ai/weapons.h"
 #include "botlib/ai/weights.h"
 #include "botlib/library.h"
@@ -82,6 +87,76 @@ struct botlib_api_t {
     decltype(&::BotDestroyWeaponState) BotDestroyWeaponState = ::BotDestroyWeaponState;
     decltype(&::BotWeaponStateNoOp) BotWeaponStateNoOp = ::BotWeaponStateNoOp;
     decltype(&::GeneticParentsAndChildSelection) GeneticParentsAndChildSelection = ::GeneticParentsAndChildSelection;
+    // Elementary actions
+    decltype(&::BotActionCommand) BotActionCommand = ::BotActionCommand;
+    decltype(&::BotActionSay) BotActionSay = ::BotActionSay;
+    decltype(&::BotActionSayTeam) BotActionSayTeam = ::BotActionSayTeam;
+    decltype(&::BotActionAddFlags) BotActionAddFlags = ::BotActionAddFlags;
+    decltype(&::BotActionGesture) BotActionGesture = ::BotActionGesture;
+    decltype(&::BotActionTalk) BotActionTalk = ::BotActionTalk;
+    decltype(&::BotActionAttack) BotActionAttack = ::BotActionAttack;
+    decltype(&::BotActionUse) BotActionUse = ::BotActionUse;
+    decltype(&::BotActionRespawn) BotActionRespawn = ::BotActionRespawn;
+    decltype(&::BotActionMoveUp) BotActionMoveUp = ::BotActionMoveUp;
+    decltype(&::BotActionMoveDown) BotActionMoveDown = ::BotActionMoveDown;
+    decltype(&::BotActionMoveForward) BotActionMoveForward = ::BotActionMoveForward;
+    decltype(&::BotActionMoveBack) BotActionMoveBack = ::BotActionMoveBack;
+    decltype(&::BotActionMoveLeft) BotActionMoveLeft = ::BotActionMoveLeft;
+    decltype(&::BotActionMoveRight) BotActionMoveRight = ::BotActionMoveRight;
+    decltype(&::BotActionCrouch) BotActionCrouch = ::BotActionCrouch;
+    decltype(&::BotActionSelectWeapon) BotActionSelectWeapon = ::BotActionSelectWeapon;
+    decltype(&::BotActionJump) BotActionJump = ::BotActionJump;
+    decltype(&::BotActionDelayedJump) BotActionDelayedJump = ::BotActionDelayedJump;
+    decltype(&::BotActionMove) BotActionMove = ::BotActionMove;
+    decltype(&::BotActionView) BotActionView = ::BotActionView;
+    decltype(&::BotActionNoOp) BotActionNoOp = ::BotActionNoOp;
+    decltype(&::BotActionGetInput) BotActionGetInput = ::BotActionGetInput;
+    decltype(&::BotActionResetInput) BotActionResetInput = ::BotActionResetInput;
+
+    // Items and goals
+    decltype(&::BotClearGoalState) BotClearGoalState = ::BotClearGoalState;
+    decltype(&::BotClearAvoidGoals) BotClearAvoidGoals = ::BotClearAvoidGoals;
+    decltype(&::BotRemoveAvoidGoal) BotRemoveAvoidGoal = ::BotRemoveAvoidGoal;
+    decltype(&::BotGoalStackPush) BotGoalStackPush = ::BotGoalStackPush;
+    decltype(&::BotGoalStackPop) BotGoalStackPop = ::BotGoalStackPop;
+    decltype(&::BotGoalStackClear) BotGoalStackClear = ::BotGoalStackClear;
+    decltype(&::BotDumpAvoidGoals) BotDumpAvoidGoals = ::BotDumpAvoidGoals;
+    decltype(&::BotDumpGoalStack) BotDumpGoalStack = ::BotDumpGoalStack;
+    decltype(&::BotLevelItemName) BotLevelItemName = ::BotLevelItemName;
+    decltype(&::BotGoalStackTop) BotGoalStackTop = ::BotGoalStackTop;
+    decltype(&::BotGoalStackSecond) BotGoalStackSecond = ::BotGoalStackSecond;
+    decltype(&::BotChooseLongTermItemGoal) BotChooseLongTermItemGoal = ::BotChooseLongTermItemGoal;
+    decltype(&::BotChooseNearbyItemGoal) BotChooseNearbyItemGoal = ::BotChooseNearbyItemGoal;
+    decltype(&::BotIsTouchingGoal) BotIsTouchingGoal = ::BotIsTouchingGoal;
+    decltype(&::BotItemGoalInViewButGone) BotItemGoalInViewButGone = ::BotItemGoalInViewButGone;
+    decltype(&::BotFindLevelItemGoal) BotFindLevelItemGoal = ::BotFindLevelItemGoal;
+    decltype(&::BotCampSpotGoalByIndex) BotCampSpotGoalByIndex = ::BotCampSpotGoalByIndex;
+    decltype(&::BotFindMapLocationGoal) BotFindMapLocationGoal = ::BotFindMapLocationGoal;
+    decltype(&::BotAvoidGoalTimeLeft) BotAvoidGoalTimeLeft = ::BotAvoidGoalTimeLeft;
+    decltype(&::BotSetAvoidGoalTime) BotSetAvoidGoalTime = ::BotSetAvoidGoalTime;
+    decltype(&::BotLoadLevelItems) BotLoadLevelItems = ::BotLoadLevelItems;
+    decltype(&::BotUpdateLevelItems) BotUpdateLevelItems = ::BotUpdateLevelItems;
+    decltype(&::BotLoadItemWeights) BotLoadItemWeights = ::BotLoadItemWeights;
+    decltype(&::BotFreeItemWeights) BotFreeItemWeights = ::BotFreeItemWeights;
+    decltype(&::BotInterbreedGoalWeights) BotInterbreedGoalWeights = ::BotInterbreedGoalWeights;
+    decltype(&::BotGoalWeightsNoOp) BotGoalWeightsNoOp = ::BotGoalWeightsNoOp;
+    decltype(&::BotMutateGoalWeights) BotMutateGoalWeights = ::BotMutateGoalWeights;
+    decltype(&::BotCreateGoalState) BotCreateGoalState = ::BotCreateGoalState;
+    decltype(&::BotDestroyGoalState) BotDestroyGoalState = ::BotDestroyGoalState;
+
+    // Movement
+    decltype(&::BotClearMoveState) BotClearMoveState = ::BotClearMoveState;
+    decltype(&::BotMoveTowardGoal) BotMoveTowardGoal = ::BotMoveTowardGoal;
+    decltype(&::BotMoveAlongDirection) BotMoveAlongDirection = ::BotMoveAlongDirection;
+    decltype(&::BotClearAvoidReach) BotClearAvoidReach = ::BotClearAvoidReach;
+    decltype(&::BotExpireAvoidReach) BotExpireAvoidReach = ::BotExpireAvoidReach;
+    decltype(&::BotFindStartArea) BotFindStartArea = ::BotFindStartArea;
+    decltype(&::BotLookAheadTarget) BotLookAheadTarget = ::BotLookAheadTarget;
+    decltype(&::BotPredictVisibleRoutePoint) BotPredictVisibleRoutePoint = ::BotPredictVisibleRoutePoint;
+    decltype(&::BotCreateMoveState) BotCreateMoveState = ::BotCreateMoveState;
+    decltype(&::BotDestroyMoveState) BotDestroyMoveState = ::BotDestroyMoveState;
+    decltype(&::BotUpdateMoveState) BotUpdateMoveState = ::BotUpdateMoveState;
+    decltype(&::BotAddAvoidSpot) BotAddAvoidSpot = ::BotAddAvoidSpot;
 
     // Scripts
     decltype(&::Precomp_AddGlobalDefine) Precomp_AddGlobalDefine = ::Precomp_AddGlobalDefine;

@@ -50,10 +50,13 @@ botlib_error_t BotLibInitialize() {
     if (aas.developer) BotLogOpen("botlib.log");
     BotPrint(BOTPRINT_MESSAGE, "------- BotLib Initialization -------\n");
 
-    DeclareCount("maxclients", "64");
+    const int maxClients = DeclareCount("maxclients", "64");
     AAS_WorldSetup(DeclareCount("maxentities", "1024"));
+    BotActionSetup(maxClients);
     if (const botlib_error_t error = BotSetupWeapons()) return error;
+    if (const botlib_error_t error = BotSetupGoals()) return error;
     if (const botlib_error_t error = BotSetupChat()) return error;
+    BotSetupMove();
 
     isSetUp = true;
     return BOTLIB_ERR_NONE;
@@ -63,10 +66,13 @@ botlib_error_t BotLibTeardown() {
     if (!isSetUp) return BOTLIB_ERR_NOTSETUP;
 
     BotShutdownChat();
+    BotShutdownMove();
+    BotShutdownGoals();
     BotShutdownWeapons();
     BotFreeWeightFileList();
     BotFreeAllCharacters();
     AAS_WorldShutdown();
+    BotActionShutdown();
     BotLibVarFreeAll();
     Precomp_FreeGlobalDefines();
     BotLogClose();
@@ -89,6 +95,8 @@ botlib_error_t BotLoadMap(const char* mapName) {
 
     BotPrint(BOTPRINT_MESSAGE, "------------ Map Loading ------------\n");
     if (const botlib_error_t error = AAS_WorldLoadMap(mapName)) return error;
+    BotLoadLevelItems();
+    BotClassifyMoverModels();
 
     BotPrint(BOTPRINT_MESSAGE, "-------------------------------------\n");
     return BOTLIB_ERR_NONE;

@@ -9,3 +9,8 @@
 std::optional<intptr_t> SV_BotLibraryCall(gameSyscall_t call, const SyscallArgs& args);
 std::optional<intptr_t> SV_BotNavigationCall(gameSyscall_t call, const SyscallArgs& args);
 std::optional<intptr_t> SV_BotCharacterCall(gameSyscall_t call, const SyscallArgs& args);
+
+// Actions, items and goals, and movement.
+std::optional<intptr_t> SV_BotActionCall(gameSyscall_t call, const SyscallArgs& args);
+std::optional<intptr_t> SV_BotGoalCall(gameSyscall_t call, const SyscallArgs& args);
+std::optional<intptr_t> SV_BotMovementCall(gameSyscall_t call, const SyscallArgs& args);

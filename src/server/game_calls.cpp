@@ -154,8 +154,8 @@ answer_t ServeBotSlots(gameSyscall_t call, const SyscallArgs& args) {
 
 intptr_t SV_GameSyscall(const SyscallArgs& args) {
     const gameSyscall_t call{args.Number()};
-    for (const auto serve :
-         {ServeWorld, ServeClients, ServeBotSlots, SV_BotLibraryCall, SV_BotNavigationCall, SV_BotCharacterCall})
+    for (const auto serve : {ServeWorld, ServeClients, ServeBotSlots, SV_BotLibraryCall, SV_BotNavigationCall,
+                             SV_BotCharacterCall, SV_BotActionCall, SV_BotGoalCall, SV_BotMovementCall})
         if (const answer_t answer = serve(call, args)) return *answer;
 
     if (const answer_t answer = VM_SharedSystemCall(args)) return *answer;

@@ -50,6 +50,11 @@ void SyscallArgs::CopyText(int index, std::string_view text) const {
     if (!buffer.empty()) Y_strncpyz(buffer, text);
 }
 
+int64_t SyscallArgs::BytesToEnd(int index) const {
+    if (vm_.mode == VMI_NATIVE) return INT64_MAX;
+    return int64_t{VM_DataSize(vm_)} - static_cast<int64_t>(words_[index] & vm_.dataMask);
+}
+
 void* SyscallArgs::Record(int index, size_t size, size_t alignment) const {
     VM_CheckBounds(vm_, words_[index] & vm_.dataMask, size);
     return Pointer(index, alignment);

@@ -2,6 +2,7 @@
 // data, a negative count, a misaligned record and a null pointer that is not optional are drop errors.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <span>
@@ -55,6 +56,12 @@ public:
         return {static_cast<T*>(Elements(index, count, sizeof(T), alignof(T))), static_cast<size_t>(count)};
     }
 
+    // An array whose length the module does not give: as much of it as lies in the module's memory, at most `maxCount`.
+    template <plainRecord T>
+    std::span<const T> ArrayInMemory(int index, int64_t maxCount) const {
+        return Array<const T>(index, std::min<int64_t>(maxCount, BytesToEnd(index) / sizeof(T)));
+    }
+
     // An array whose size is the next argument.
     std::span<char> Buffer(int index) const { return Array<char>(index, Int(index + 1)); }
     std::span<uint8_t> Bytes(int index) const { return Array<uint8_t>(index, Int(index + 1)); }
@@ -63,6 +70,7 @@ public:
     void CopyText(int index, std::string_view text) const;
 
 private:
+    int64_t BytesToEnd(int index) const;
     void* Record(int index, size_t size, size_t alignment) const;
     void* Elements(int index, int64_t count, size_t size, size_t alignment) const;
     void* Pointer(int index, size_t alignment) const;

@@ -96,6 +96,7 @@ TestWorld::TestWorld(const mapScene_t& scene) : map{MapWriter_Write(scene)}, lum
     core.AddFile("maps/test.bsp", map);
     core.AddFile("maps/test.aas", AreaWriter_Serialize(lumps, map));
     core.AddFile("botfiles/weapons.c", "");  // the library sets up only with a weapon configuration
+    core.AddFile("botfiles/items.c", "");    // and an item configuration
     CM_LoadMap("maps/test.bsp", false);
 
     bot_services = Services();

@@ -125,6 +125,8 @@ void BotActionView(int client, vector3_t viewAngles) {
     if (bot_input_t* input = FindInput(client)) input->viewAngles = viewAngles;
 }
 
+void BotActionNoOp(int) {}
+
 bot_input_t BotActionGetInput(int client, float thinkSeconds) {
     bot_input_t* input = FindInput(client);
     if (!input) return {};

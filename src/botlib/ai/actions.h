@@ -37,6 +37,9 @@ void BotActionSelectWeapon(int client, int weapon);
 void BotActionMove(int client, vector3_t direction, float speed);
 void BotActionView(int client, vector3_t viewAngles);
 
+// The end of a frame's regular actions; it does nothing.
+void BotActionNoOp(int client);
+
 // Zeros for a client without a record.
 bot_input_t BotActionGetInput(int client, float thinkSeconds);
 

@@ -39,6 +39,7 @@ void BotFreeItemWeights(int handle);
 // Cached weights change for all bots that loaded the same file.
 void BotInterbreedGoalWeights(int parent1, int parent2, int child);
 void BotMutateGoalWeights(int handle);
+void BotGoalWeightsNoOp(int handle);
 
 // These push the item with the most weight for its travel time, and avoid it until it is back.
 bool BotChooseLongTermItemGoal(int handle, vector3_t origin, botInventory_t inventory, int travelFlags);

@@ -42,7 +42,8 @@ const levelitem_t* LevelItems_Find(int number);
 
 const iteminfo_t& LevelItem_Info(const levelitem_t& item);
 
-// Whether it is in this kind of game, and bots may take it.
+// Whether it is in this kind of game; and also whether bots may take it.
+bool LevelItem_IsInGame(const levelitem_t& item);
 bool LevelItem_IsForBots(const levelitem_t& item);
 bot_goal_t LevelItem_Goal(const levelitem_t& item);
 

@@ -114,11 +114,15 @@ world_trace_t TraceBody(vector3_t start, const bounds_t& box, vector3_t end, int
     return bot_services.traceWorld(start, box, end, passEntity, mask);
 }
 
+// The model's bounds are asked for only when an entity has it: the number comes from the area file.
 bool MoverBounds(int model, vector3_t& origin, bounds_t& bounds) {
+    bounds = {};
+    if (!AAS_FindMoverOrigin(model, origin)) {
+        BotPrint(BOTPRINT_MESSAGE, "no entity with model %d\n", model);
+        return false;
+    }
     bounds = bot_services.modelBounds(model, {});
-    if (AAS_FindMoverOrigin(model, origin)) return true;
-    BotPrint(BOTPRINT_MESSAGE, "no entity with model %d\n", model);
-    return false;
+    return true;
 }
 
 bool CanPredictAhead(const bot_movestate_t& ms, vector3_t direction, float speed, int moveType) {

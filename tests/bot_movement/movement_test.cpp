@@ -27,6 +27,7 @@ struct bot_body_t {
     vector3_t velocity = {};
     vector3_t viewAngles = {};
     bool onGround = true;
+    int presenceType = PRESENCETYPE_STAND;
 };
 
 bot_initmove_t InitMove(const bot_body_t& body) {
@@ -36,17 +37,25 @@ bot_initmove_t InitMove(const bot_body_t& body) {
             .entityNum = BOT_ENTITY,
             .client = BOT_CLIENT,
             .thinkTime = FRAME_SECONDS,
-            .presenceType = PRESENCETYPE_STAND,
+            .presenceType = body.presenceType,
             .viewAngles = body.viewAngles,
             .flags = body.onGround ? MSF_ONGROUND : 0};
 }
 
 void Simulate(bot_body_t& body, const bot_input_t& input) {
     constexpr float JUMP_COMMAND = 400;
+    constexpr float CROUCH_COMMAND = -400;
     vector3_t command = input.moveDir * input.moveSpeed;
-    command.z = input.actionBits & (BOTACT_JUMP | BOTACT_DELAYEDJUMP) ? JUMP_COMMAND : 0;
+    command.z = input.actionBits & (BOTACT_JUMP | BOTACT_DELAYEDJUMP) ? JUMP_COMMAND
+                : input.actionBits & BOTACT_CROUCH                    ? CROUCH_COMMAND
+                                                                      : 0;
+    // A crouching player stands up where there is room.
+    const bool crouches = input.actionBits & BOTACT_CROUCH;
+    const bool roomToStand = !AAS_TraceBoundingBox(body.origin, body.origin, PRESENCETYPE_STAND, BOT_ENTITY).startSolid;
+    body.presenceType = crouches || !roomToStand ? PRESENCETYPE_CROUCH : PRESENCETYPE_STAND;
     const moveRequest_t request = {.passEntity = BOT_ENTITY,
                                    .origin = body.origin,
+                                   .presenceType = body.presenceType,
                                    .onGround = body.onGround,
                                    .velocity = body.velocity,
                                    .command = command,
@@ -57,7 +66,7 @@ void Simulate(bot_body_t& body, const bot_input_t& input) {
     ASSERT_TRUE(move);
     body.origin = move->endPosition;
     body.velocity = move->velocity;
-    body.onGround = AAS_OnWalkableGround(body.origin, PRESENCETYPE_STAND, BOT_ENTITY);
+    body.onGround = AAS_OnWalkableGround(body.origin, body.presenceType, BOT_ENTITY);
     if (input.actionBits) body.viewAngles = input.viewAngles;
 }
 
@@ -196,6 +205,15 @@ TEST_F(Movement, AlongADirection) {
     EXPECT_EQ(ms.moveFlags & MSF_ONGROUND, MSF_ONGROUND);
 }
 
+struct courseCase_t {
+    const char* name;
+    mapScene_t (*scene)();
+    vector3_t start;
+    vector3_t goal;
+    int travelType;  // that the way needs
+    int actions;     // that it must press on the way
+};
+
 // A block across the room, too high to step onto.
 mapScene_t Block() {
     mapScene_t scene = Test_RoomScene({{{0, 0, 0}, {768, 256, 128}}});
@@ -203,26 +221,58 @@ mapScene_t Block() {
     return scene;
 }
 
-struct OverABlock : Movement {
-    OverABlock() : Movement{Block()} {}
+// Two floors with a deep pit between.
+mapScene_t Pit() {
+    mapScene_t scene = Test_RoomScene({{{0, 0, -192}, {768, 256, 128}}});
+    scene.world.brushes.push_back(Scene_Box({{0, 0, -192}, {320, 256, 0}}));
+    scene.world.brushes.push_back(Scene_Box({{448, 0, -192}, {768, 256, 0}}));
+    return scene;
+}
+
+// A floor that ends in a drop.
+mapScene_t Ledge() {
+    mapScene_t scene = Test_RoomScene({{{0, 0, -96}, {768, 256, 128}}});
+    scene.world.brushes.push_back(Scene_Box({{0, 0, -96}, {320, 256, 0}}));
+    return scene;
+}
+
+// Two rooms joined by a tunnel too low to stand in.
+mapScene_t Tunnel() {
+    return Test_RoomScene(
+        {{{0, 0, 0}, {256, 256, 128}}, {{256, 96, 0}, {448, 160, 44}}, {{448, 0, 0}, {704, 256, 128}}});
+}
+
+const courseCase_t COURSES[] = {
+    {"Block", Block, {40, 128, 25}, {700, 128, 25}, TRAVELTYPE_BARRIERJUMP, BOTACT_JUMP},
+    {"Pit", Pit, {40, 128, 25}, {700, 128, 25}, TRAVELTYPE_JUMP, BOTACT_JUMP},
+    {"Ledge", Ledge, {40, 128, 25}, {700, 128, -71}, TRAVELTYPE_WALKOFFLEDGE, 0},
+    {"Tunnel", Tunnel, {40, 128, 25}, {650, 128, 25}, TRAVELTYPE_WALK, BOTACT_CROUCH},
 };
 
-TEST_F(OverABlock, TheBotJumpsOntoItAndDropsOff) {
-    bot_body_t body = {.origin = {40, 128, 25}};
-    const bot_goal_t goal = GoalAt({700, 128, 25});
+struct Courses : Movement, testing::WithParamInterface<courseCase_t> {
+    Courses() : Movement{GetParam().scene()} {}
+};
+
+TEST_P(Courses, TheBotGetsThereTheWayItMust) {
+    bot_body_t body = {.origin = GetParam().start};
+    const bot_goal_t goal = GoalAt(GetParam().goal);
+    ASSERT_NE(goal.goalArea, 0);
     std::vector<int> types;
-    int jumps = 0;
-    for (int frame = 0; frame < 120 && !BotIsTouchingGoal(body.origin, goal); ++frame) {
+    int actions = 0;
+    for (int frame = 0; frame < 150 && !BotIsTouchingGoal(body.origin, goal); ++frame) {
         bot_moveresult_t result = {};
         const bot_input_t input = Think(body, goal, result);
-        ASSERT_EQ(result.failure, 0) << frame;
+        ASSERT_EQ(result.failure, 0) << frame << " at " << body.origin.x << " " << body.origin.z;
         if (types.empty() || types.back() != result.travelType) types.push_back(result.travelType);
-        jumps += (input.actionBits & BOTACT_JUMP) != 0;
+        actions |= input.actionBits;
         Simulate(body, input);
     }
-    EXPECT_TRUE(BotIsTouchingGoal(body.origin, goal)) << body.origin.x;
-    EXPECT_GE(jumps, 1);
-    EXPECT_THAT(types, testing::Contains(TRAVELTYPE_BARRIERJUMP));
+    EXPECT_TRUE(BotIsTouchingGoal(body.origin, goal)) << body.origin.x << " " << body.origin.z;
+    EXPECT_THAT(types, testing::Contains(GetParam().travelType));
+    EXPECT_EQ(actions & GetParam().actions, GetParam().actions);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenes, Courses, testing::ValuesIn(COURSES),
+                         [](const auto& test) { return std::string{test.param.name}; });
 
 }  // namespace

@@ -52,7 +52,8 @@ void SyscallArgs::CopyText(int index, std::string_view text) const {
 
 int64_t SyscallArgs::BytesToEnd(int index) const {
     if (vm_.mode == VMI_NATIVE) return INT64_MAX;
-    return int64_t{VM_DataSize(vm_)} - static_cast<int64_t>(words_[index] & vm_.dataMask);
+    // As VM_CheckBounds has it, a range may not reach the last byte.
+    return int64_t{vm_.dataMask} - static_cast<int64_t>(words_[index] & vm_.dataMask);
 }
 
 void* SyscallArgs::Record(int index, size_t size, size_t alignment) const {

@@ -26,6 +26,23 @@ constexpr float CLOSE_ENOUGH = 0.8333333f;
 constexpr int MAX_TRAIL_AREAS = 16;
 constexpr float LOOKING_DOWN = 90;
 
+// Speeds, in units a second: BOT_FULL_SPEED runs; these are asked for and clamped to it.
+constexpr float WALK_SPEED = 200;
+constexpr float JUMP_SPEED = 600;
+constexpr float LEAP_SPEED = 800;
+constexpr float ELEVATOR_LANDING_SPEED = 300;
+
+// A speed that falls as the point comes near: `gain` for each unit of distance, up to `range` units away.
+struct approach_t {
+    float range;
+    float gain;
+
+    float SpeedAt(float distance) const { return std::min(distance, range) * gain; }
+};
+constexpr approach_t STEP_APPROACH = {60, 6};     // onto a barrier, a mover, or off it
+constexpr approach_t CENTRE_APPROACH = {100, 4};  // to a mover's middle, or into the goal
+constexpr approach_t RUN_UP_APPROACH = {80, 5};   // to where a jump starts
+
 enum checkBelow_t : bool { CHECK_BELOW_NOT = false, CHECK_BELOW = true };
 
 using moveRoutine_t = bot_moveresult_t (*)(bot_movestate_t& ms, const aas_reach_link_t& reach);
@@ -64,6 +81,8 @@ float Random() {
 bot_moveresult_t MoveWalk(bot_movestate_t& ms, const aas_reach_link_t& reach) {
     constexpr float AT_START = 10;
     constexpr float CROUCH_NEAR = 20;
+    constexpr float WALK_GAP_SPEED = 20;  // over the gap's distance, towards a gap ahead
+    constexpr float RUN_GAP_SPEED = 40;
     vector3_t direction;
     float distance = Level(ms, reach.start, direction);
     bot_moveresult_t result = Blocked(ms, direction);
@@ -74,9 +93,9 @@ bot_moveresult_t MoveWalk(bot_movestate_t& ms, const aas_reach_link_t& reach) {
     float speed;
     if (ms.moveFlags & MSF_WALK) {
         BotActionWalk(ms.client);
-        speed = gap > 0 ? gap + 20 : 200;
+        speed = gap > 0 ? gap + WALK_GAP_SPEED : WALK_SPEED;
     } else {
-        speed = gap > 0 ? 2 * gap + 40 : BOT_FULL_SPEED;
+        speed = gap > 0 ? 2 * gap + RUN_GAP_SPEED : BOT_FULL_SPEED;
     }
     Move(ms, direction, speed);
     result.moveDir = direction;
@@ -101,7 +120,7 @@ bot_moveresult_t MoveBarrierJump(bot_movestate_t& ms, const aas_reach_link_t& re
     if (distance < TAKE_OFF) {
         BotActionJump(ms.client);
     } else {
-        Move(ms, direction, std::min(distance, 60.0f) * 6);
+        Move(ms, direction, STEP_APPROACH.SpeedAt(distance));
     }
     result.moveDir = direction;
     return result;
@@ -122,6 +141,9 @@ bot_moveresult_t EndBarrierJump(bot_movestate_t& ms, const aas_reach_link_t& rea
 bot_moveresult_t MoveWalkOffLedge(bot_movestate_t& ms, const aas_reach_link_t& reach) {
     constexpr float NEAR_EDGE = 48;
     constexpr float SHORT_DROP_SQUARED = 399.99997f;
+    constexpr float DROP_SPEED = 100;
+    constexpr approach_t EDGE_APPROACH = {64, 4};
+    constexpr float EDGE_SPEED = 144;  // on top of the approach
     bot_moveresult_t result = {};
     BotCheckBlocked(ms, Vec3_Normalized(reach.start - ms.origin), CHECK_BELOW, result);
 
@@ -132,12 +154,12 @@ bot_moveresult_t MoveWalkOffLedge(bot_movestate_t& ms, const aas_reach_link_t& r
     if (distance < NEAR_EDGE) {
         Level(ms, reach.end, direction);
         if (lengthSquared < SHORT_DROP_SQUARED) {
-            speed = 100;
+            speed = DROP_SPEED;
         } else {
             speed = AAS_JumpHorizontalSpeed(0, reach.start, reach.end).value_or(BOT_FULL_SPEED);
         }
     } else {
-        speed = lengthSquared < SHORT_DROP_SQUARED ? std::min(distance, 64.0f) * 4 + 144 : BOT_FULL_SPEED;
+        speed = lengthSquared < SHORT_DROP_SQUARED ? EDGE_APPROACH.SpeedAt(distance) + EDGE_SPEED : BOT_FULL_SPEED;
     }
     BotCheckBlocked(ms, direction, CHECK_BELOW, result);
     Move(ms, direction, speed);
@@ -192,7 +214,7 @@ bot_moveresult_t MoveGapJump(bot_movestate_t& ms, const aas_reach_link_t& reach)
     vector3_t direction;
     if (Vec3_Dot(fromStart, fromRunUp) >= FACING_AWAY && runUpDistance >= AT_RUN_UP) {
         Level(ms, runUp, direction);
-        Move(ms, direction, std::min(runUpDistance, 80.0f) * 5);
+        Move(ms, direction, RUN_UP_APPROACH.SpeedAt(runUpDistance));
     } else {
         Level(ms, reach.end, direction);
         if (startDistance < JUMP_NEAR) {
@@ -200,7 +222,7 @@ bot_moveresult_t MoveGapJump(bot_movestate_t& ms, const aas_reach_link_t& reach)
         } else if (startDistance < DELAYED_JUMP_NEAR) {
             BotActionDelayedJump(ms.client);
         }
-        Move(ms, direction, 600);
+        Move(ms, direction, JUMP_SPEED);
         ms.jumpReachNum = ms.lastReachNum;
     }
     result.moveDir = direction;
@@ -217,7 +239,7 @@ bot_moveresult_t EndGapJump(bot_movestate_t& ms, const aas_reach_link_t& reach) 
     const float distance = Level(ms, reach.end, direction);
     const vector3_t across = Vec3_Normalized(Vec3_Horizontal(reach.end - reach.start));
     if (Vec3_Dot(direction, across) >= PAST_END || distance >= FAR_FROM_END) {
-        Move(ms, direction, 800);
+        Move(ms, direction, LEAP_SPEED);
         result.moveDir = direction;
     }
     return result;
@@ -235,8 +257,10 @@ bot_moveresult_t MoveSwim(bot_movestate_t& ms, const aas_reach_link_t& reach) {
 
 bot_moveresult_t MoveWaterJump(bot_movestate_t& ms, const aas_reach_link_t& reach) {
     constexpr float NEAR_EDGE = 40;
+    constexpr float AIM_ABOVE = 15;
+    constexpr float AIM_SPREAD = 80;
     vector3_t direction = reach.end - ms.origin;
-    direction.z += 15 + (Random() - 0.5f) * 80;
+    direction.z += AIM_ABOVE + (Random() - 0.5f) * AIM_SPREAD;
     Vec3_Normalize(direction);
 
     BotActionMoveForward(ms.client);
@@ -250,14 +274,16 @@ bot_moveresult_t MoveWaterJump(bot_movestate_t& ms, const aas_reach_link_t& reac
 
 bot_moveresult_t EndWaterJump(bot_movestate_t& ms, const aas_reach_link_t& reach) {
     constexpr float DEPTH = 32;
+    constexpr float AIM_ABOVE = 70;
+    constexpr float AIM_SPREAD = 20;
     bot_moveresult_t result = {};
     if (ms.moveFlags & MSF_WATERJUMP) return result;
     if (!(AAS_WorldPointContents(Vec3_Raised(ms.origin, -DEPTH)) & MASK_LIQUID)) return result;
 
     vector3_t direction = reach.end - ms.origin;
-    direction.x += (Random() - 0.5f) * 20;
-    direction.y += (Random() - 0.5f) * 20;
-    direction.z += 70 + (Random() - 0.5f) * 20;
+    direction.x += (Random() - 0.5f) * AIM_SPREAD;
+    direction.y += (Random() - 0.5f) * AIM_SPREAD;
+    direction.z += AIM_ABOVE + (Random() - 0.5f) * AIM_SPREAD;
     Move(ms, direction, BOT_FULL_SPEED);
     result.idealViewAngles = Vec3_ToAngles(direction);
     result.flags |= MRF_MOVEVIEW;
@@ -270,7 +296,8 @@ bot_moveresult_t MoveLadder(bot_movestate_t& ms, const aas_reach_link_t& reach) 
     Move(ms, {}, 0);
     BotActionMoveForward(ms.client);
     bot_moveresult_t result = {};
-    result.idealViewAngles = Vec3_ToAngles({direction.x, direction.y, 3 * direction.z});
+    constexpr float LOOK_STEEPER = 3;  // up or down the ladder
+    result.idealViewAngles = Vec3_ToAngles({direction.x, direction.y, LOOK_STEEPER * direction.z});
     result.flags |= MRF_MOVEVIEW;
     result.moveDir = direction;
     return result;
@@ -283,7 +310,7 @@ bot_moveresult_t MoveTeleport(bot_movestate_t& ms, const aas_reach_link_t& reach
     vector3_t direction;
     const float distance = Toward(ms, reach.start, direction);
     bot_moveresult_t result = Blocked(ms, direction);
-    Move(ms, direction, distance < NEAR ? 200 : BOT_FULL_SPEED);
+    Move(ms, direction, distance < NEAR ? WALK_SPEED : BOT_FULL_SPEED);
     if (IsSwimming(ms)) result.flags |= MRF_SWIMVIEW;
     result.moveDir = direction;
     return result;
@@ -317,9 +344,9 @@ bool StepOff(bot_movestate_t& ms, const aas_reach_link_t& reach, bot_moveresult_
     const vector3_t offset = reach.end - ms.origin;
     if (Vec3_Length(offset) >= NEAR_END) return false;
 
-    const float distance = std::min(Vec3_Length(offset), 60.0f);
+    const float distance = std::min(Vec3_Length(offset), STEP_APPROACH.range);
     if ((IsSwimming(ms) || !BotCheckBarrierJump(ms, offset, BARRIER_SPEED)) && distance > CLOSE_ENOUGH)
-        Move(ms, offset, 6 * distance);
+        Move(ms, offset, STEP_APPROACH.SpeedAt(distance));
     if (IsSwimming(ms)) result.flags |= MRF_SWIMVIEW;
     result.moveDir = offset;
     ms.reachabilityTime = 0;
@@ -334,8 +361,9 @@ void WaitForMover(bot_movestate_t& ms, const aas_reach_link_t& reach, int type, 
     BotCheckBlocked(ms, direction, CHECK_BELOW_NOT, result);
     if (IsSwimming(ms)) {
         result.flags |= MRF_SWIMVIEW;
-    } else if (!BotCheckBarrierJump(ms, direction, BARRIER_SPEED) && std::min(distance, 60.0f) > CLOSE_ENOUGH) {
-        Move(ms, direction, 6 * std::min(distance, 60.0f));
+    } else if (!BotCheckBarrierJump(ms, direction, BARRIER_SPEED) &&
+               std::min(distance, STEP_APPROACH.range) > CLOSE_ENOUGH) {
+        Move(ms, direction, STEP_APPROACH.SpeedAt(distance));
     }
     result.type = type;
     result.flags |= MRF_WAITING;
@@ -358,7 +386,7 @@ void Board(bot_movestate_t& ms, const aas_reach_link_t& reach, bot_moveresult_t&
     if (IsSwimming(ms)) {
         result.flags |= MRF_SWIMVIEW;
     } else if (!BotCheckBarrierJump(ms, direction, BARRIER_SPEED)) {
-        Move(ms, direction, std::min(distance, 60.0f) * 6);
+        Move(ms, direction, STEP_APPROACH.SpeedAt(distance));
     }
     result.moveDir = direction;
 }
@@ -373,7 +401,7 @@ void Ride(bot_movestate_t& ms, const aas_reach_link_t& reach, bool atEnd, bot_mo
         if (!BotCheckBarrierJump(ms, direction, BARRIER_SPEED)) Move(ms, direction, BOT_FULL_SPEED);
     } else {
         const float distance = Level(ms, BotMoverCentre(reach), direction);
-        if (distance > OFF_CENTRE) Move(ms, direction, std::min(distance, 100.0f) * 4);
+        if (distance > OFF_CENTRE) Move(ms, direction, CENTRE_APPROACH.SpeedAt(distance));
     }
     result.moveDir = direction;
 }
@@ -395,7 +423,7 @@ bot_moveresult_t MoveElevator(bot_movestate_t& ms, const aas_reach_link_t& reach
 bot_moveresult_t EndElevator(bot_movestate_t& ms, const aas_reach_link_t& reach) {
     const vector3_t centre = BotMoverCentre(reach);
     const bool toCentre = std::fabs(reach.end.z - ms.origin.z) > std::fabs(centre.z - ms.origin.z);
-    Move(ms, Vec3_Normalized((toCentre ? centre : reach.end) - ms.origin), 300);
+    Move(ms, Vec3_Normalized((toCentre ? centre : reach.end) - ms.origin), ELEVATOR_LANDING_SPEED);
     return {};
 }
 
@@ -405,9 +433,20 @@ struct bobbingWay_t {
     vector3_t moverOrigin;
 };
 
+// A bobbing mover's spawn flags name the axis that it moves along; z when neither is set.
+enum bobbingFlag_t { BOBBING_X_AXIS = 0x1, BOBBING_Y_AXIS = 0x2 };
+
+int16_t HighHalf(int32_t word) {
+    return static_cast<int16_t>(static_cast<uint32_t>(word) >> 16);
+}
+int16_t LowHalf(int32_t word) {
+    return static_cast<int16_t>(static_cast<uint32_t>(word) & 0xffff);
+}
+
+// The ends of its way on that axis lie in the two halves of the edge number, and its flags above the model.
 bobbingWay_t BotFuncBobStartEnd(const aas_reach_link_t& reach) {
     const int model = BotReachModel(reach);
-    const int spawnFlags = static_cast<int>(static_cast<uint32_t>(reach.faceNumber) >> 16);
+    const int spawnFlags = static_cast<uint16_t>(HighHalf(reach.faceNumber));
     vector3_t origin;
     if (!AAS_FindMoverOrigin(model, origin)) {
         BotPrint(BOTPRINT_MESSAGE, "BotFuncBobStartEnd: no entity with model %d\n", model);
@@ -415,10 +454,10 @@ bobbingWay_t BotFuncBobStartEnd(const aas_reach_link_t& reach) {
     }
     const bounds_t bounds = bot_services.modelBounds(model, {});
     const vector3_t centre = Vec3_Midpoint(bounds.mins, bounds.maxs);
-    const int axis = spawnFlags & 1 ? 0 : spawnFlags & 2 ? 1 : 2;
+    const int axis = spawnFlags & BOBBING_X_AXIS ? 0 : spawnFlags & BOBBING_Y_AXIS ? 1 : 2;
     bobbingWay_t way = {centre, centre, centre};
-    way.start[axis] = static_cast<float>(static_cast<int16_t>(static_cast<uint32_t>(reach.edgeNumber) >> 16));
-    way.end[axis] = static_cast<float>(static_cast<int16_t>(reach.edgeNumber & 0xffff));
+    way.start[axis] = HighHalf(reach.edgeNumber);
+    way.end[axis] = LowHalf(reach.edgeNumber);
     way.moverOrigin[axis] = origin[axis] + centre[axis];
     return way;
 }
@@ -447,14 +486,14 @@ bot_moveresult_t EndFuncBob(bot_movestate_t& ms, const aas_reach_link_t& reach) 
     bot_moveresult_t result = {};
     vector3_t direction;
     if (Vec3_LengthSquared(way.moverOrigin - way.end) < AT_END_SQUARED) {
-        const float distance = std::min(Toward(ms, reach.end, direction), 60.0f);
-        if (distance > CLOSE_ENOUGH) Move(ms, direction, 6 * distance);
+        const float distance = std::min(Toward(ms, reach.end, direction), STEP_APPROACH.range);
+        if (distance > CLOSE_ENOUGH) Move(ms, direction, STEP_APPROACH.SpeedAt(distance));
         result.flags = IsSwimming(ms) ? MRF_SWIMVIEW : 0;
         result.moveDir = direction;
     } else {
         const float distance = Toward(ms, BotMoverCentre(reach), direction);
         if (distance > OFF_CENTRE) {
-            Move(ms, direction, std::min(distance, 100.0f) * 4);
+            Move(ms, direction, CENTRE_APPROACH.SpeedAt(distance));
             result.moveDir = direction;
         }
     }
@@ -478,10 +517,10 @@ bot_moveresult_t MoveWeaponJump(bot_movestate_t& ms, const aas_reach_link_t& rea
         Level(ms, reach.end, direction);
         BotActionJump(ms.client);
         BotActionAttack(ms.client);
-        Move(ms, direction, 800);
+        Move(ms, direction, LEAP_SPEED);
         ms.jumpReachNum = ms.lastReachNum;
     } else {
-        Move(ms, direction, 5 * std::min(distance, 80.0f));
+        Move(ms, direction, RUN_UP_APPROACH.SpeedAt(distance));
     }
     view = Vec3_ToAngles(direction);
     view.x = LOOKING_DOWN;
@@ -598,7 +637,7 @@ bot_moveresult_t MoveGrapple(bot_movestate_t& ms, const aas_reach_link_t& reach)
             ms.lastGrappleDist = FAR;
         } else {
             BotCheckBlocked(ms, direction, CHECK_BELOW, result);
-            Move(ms, direction, distance < NEAR_START ? 4 * distance : BOT_FULL_SPEED);
+            Move(ms, direction, distance < NEAR_START ? CENTRE_APPROACH.gain * distance : BOT_FULL_SPEED);
         }
     }
     if (ms.areaNum != 0 && ms.areaNum != ms.reachAreaNum) ms.reachabilityTime = 0;
@@ -642,7 +681,7 @@ bot_moveresult_t MoveInGoalArea(bot_movestate_t& ms, const bot_goal_t& goal) {
     const float distance = Toward(ms, goal.goalOrigin, direction);
     bot_moveresult_t result = {};
     result.travelType = IsSwimming(ms) ? TRAVELTYPE_SWIM : TRAVELTYPE_WALK;
-    const float speed = distance < ARRIVED ? 0 : 4 * std::min(distance, 100.0f);
+    const float speed = distance < ARRIVED ? 0 : CENTRE_APPROACH.SpeedAt(distance);
     BotCheckBlocked(ms, direction, CHECK_BELOW, result);
     Move(ms, direction, speed);
     result.moveDir = direction;

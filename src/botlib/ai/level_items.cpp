@@ -240,7 +240,6 @@ void BotLoadLevelItems() {
     MapSpots_Load();
     level.items.clear();
     level.capacity = static_cast<size_t>(std::max(Math_FloatToInt(BotLibVarDeclareValue("max_levelitems", "256")), 0));
-    level.items.reserve(level.capacity);
     level.numLevelItems = 0;
     if (!level.config || !aas.loaded) return;
 

@@ -1,5 +1,7 @@
 // Everything that changes the disk. Each path comes from GuardedPath.
+#include <new>
 #include <optional>
+#include <vector>
 
 #include "base/error.h"
 #include "base/path.h"
@@ -57,6 +59,7 @@ File OpenForWriting(const char* operation, const char* name, anchor_t anchor, co
     return stream ? FS_AddHandle({.name = name, .stream = std::move(stream)}, 0) : File{};
 }
 
+// False when the source cannot be read or the target cannot be made. A copy that breaks off half-way is fatal.
 bool FS_Copyfiles(const std::string& from, const std::string& to) {
     Com_Printf("copy %s to %s\n", from.c_str(), to.c_str());
     if (from.find("journal.dat") != std::string::npos || from.find("journaldata.dat") != std::string::npos) {
@@ -64,8 +67,26 @@ bool FS_Copyfiles(const std::string& from, const std::string& to) {
         return false;
     }
 
-    const auto bytes = FS_ReadOSFile(from);
-    return bytes && FS_WriteOSFile(to, *bytes);
+    const stream_t source = Sys_OpenFile(from, "rb");
+    const int length = source ? FS_StreamLength(source.get()) : -1;
+    if (length < 0) return false;
+
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.resize(length);
+    } catch (const std::bad_alloc&) {
+        Com_Error(ERROR_FATAL, "Memory alloc error in FS_Copyfiles()\n");
+    }
+    if (length > 0 && std::fread(bytes.data(), length, 1, source.get()) != 1) {
+        Com_Error(ERROR_FATAL, "Short read in FS_Copyfiles()\n");
+    }
+
+    const stream_t target = FS_CreateStream(to, "wb");
+    if (!target) return false;
+    if ((length > 0 && std::fwrite(bytes.data(), length, 1, target.get()) != 1) || std::fflush(target.get()) != 0) {
+        Com_Error(ERROR_FATAL, "Short write in FS_Copyfiles()\n");
+    }
+    return true;
 }
 
 bool Rename(const char* operation, const char* from, const char* to, anchor_t anchor) {

@@ -46,7 +46,8 @@ struct directoryEntry_t {
 std::vector<directoryEntry_t> Sys_ReadDirectory(const std::string& directory);
 
 // The files with the extension (see Com_ExtensionMatch), or the directories when asked for or when it is "/". With an
-// extension the names ascend, without one they descend.
+// extension the names ascend by bytes; without one they descend by signed bytes, and a name keeps its place against
+// the longer ones that begin with it.
 std::vector<std::string> Sys_ListDirectory(const std::string& directory, std::string_view extension,
                                            bool wantDirectories);
 

@@ -10,6 +10,7 @@
 #include "filesystem/pak_cache.h"
 #include "filesystem/pure.h"
 #include "filesystem/search_path.h"
+#include "platform/files.h"
 #include "support/test_core.h"
 
 using testing::ElementsAre;
@@ -186,6 +187,15 @@ TEST_F(FileSystem, ListingsMergeArchivesAndDirectories) {
     EXPECT_EQ(FS_FileListToBuffer("maps", ".bsp", buffer), 1);
     EXPECT_EQ(FS_FileListToBuffer("$modlist", "", buffer), 1);
     EXPECT_EQ(std::string_view(buffer, 10), std::string_view("mod\0A mod\0", 10));
+}
+
+TEST_F(FileSystem, DirectoriesListAscendingByExtensionAndDescendingWithout) {
+    for (const char* name : {"b", "a", "\xe9", "c", "Z"}) Put(std::string{"plain/"} + name, "");
+    for (const char* name : {"b.txt", "\xe9.txt", "a.txt", "Z.txt"}) Put(std::string{"typed/"} + name, "");
+    EXPECT_THAT(Sys_ListDirectory((core.RootPath() / "plain").string(), "", false),
+                ElementsAre("c", "b", "a", "Z", "\xe9"));
+    EXPECT_THAT(Sys_ListDirectory((core.RootPath() / "typed").string(), ".txt", false),
+                ElementsAre("Z.txt", "a.txt", "b.txt", "\xe9.txt"));
 }
 
 TEST_F(FileSystem, ADamagedCacheChangesNoResult) {

@@ -5,16 +5,27 @@
 
 namespace {
 
-// By signed bytes; a name comes before the longer ones that it begins.
-bool DescendsTo(std::string_view a, std::string_view b) {
-    return std::ranges::lexicographical_compare(a, b, [](signed char x, signed char y) { return x > y; });
+// Whether neighbours are out of order: by signed bytes, descending, up to the shorter name's end. A name and a longer
+// one that begins with it are in order either way, so they keep the order in which the directory gave them.
+bool Descends(std::string_view a, std::string_view b) {
+    const auto [inA, inB] = std::ranges::mismatch(a, b);
+    return inA != a.end() && inB != b.end() && static_cast<signed char>(*inA) < static_cast<signed char>(*inB);
 }
 
 void Com_SortStringList(std::vector<std::string>& names, bool ascending) {
     if (ascending) {
         std::ranges::sort(names);
-    } else {
-        std::ranges::sort(names, DescendsTo);
+        return;
+    }
+
+    for (bool swapped = true; swapped;) {
+        swapped = false;
+        for (size_t i = 1; i < names.size(); ++i) {
+            if (Descends(names[i - 1], names[i])) {
+                std::swap(names[i - 1], names[i]);
+                swapped = true;
+            }
+        }
     }
 }
 

@@ -134,9 +134,7 @@ void RunFrame() {
     ApplyChangedSettings();
     frameTimes_t at = {.firstEvents = Sys_Milliseconds()};
 
-    bool noDelay = false;
-    noDelay = CL_NoDelay();
-    if (noDelay) {
+    if (CL_NoDelay()) {
         pacing.frameBias = 0;
     } else {
         WaitForFrame(MinimumFrameMsec());

@@ -100,6 +100,13 @@ void Record(const char* name, int32_t length, std::span<const uint8_t> contents)
     FS_Flush(reading.journal);
 }
 
+// What is left to read of an open file.
+int BytesLeft(fileHandle_t handle) {
+    const fsHandleRecord_t* record = FS_FindHandle(handle);
+    const int length = record && record->reader ? static_cast<int>(record->member.length) : FS_HandleFileLength(handle);
+    return length - FS_Tell(handle);
+}
+
 // -1 when the journal has ended or is corrupt.
 int ReplayLength(const char* name) {
     Com_DevPrintf("Loading %s from journal file.\n", name);
@@ -118,7 +125,8 @@ FileBuffer Replay(const char* name) {
     const int length = ReplayLength(name);
     if (length <= 0) return {};
 
-    FileBuffer buffer = ReadWhole(reading.journal, length);
+    // A length that the rest of the journal cannot hold is damage, not a reason to ask the hunk for it.
+    FileBuffer buffer = length <= BytesLeft(reading.journal) ? ReadWhole(reading.journal, length) : FileBuffer{};
     if (!buffer) Com_Error(ERROR_FATAL, "Read from journalDataFile failed");
     return buffer;
 }

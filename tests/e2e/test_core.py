@@ -53,3 +53,13 @@ class CoreTest(EngineTest):
         replay = self.start(dedicated=1, journal=2)
         self.assertEqual(replay.wait(), 0)
         self.assertIn("as recorded", replay.output)
+
+        for name, offset, error in (("journal.dat", 16, "Error reading from journal file"),
+                                    ("journaldata.dat", 0, "Read from journalDataFile failed")):
+            journal = recording.game / name
+            intact = journal.read_bytes()
+            journal.write_bytes(intact[:offset] + b"\xff\xff\xff\x7f" + intact[offset + 4:])
+            replay = self.start(dedicated=1, journal=2)
+            self.assertEqual(replay.wait(), 1)
+            self.assertIn(error, replay.output)
+            journal.write_bytes(intact)

@@ -116,7 +116,8 @@ void CompleteVariableValue(const char* text) {
 std::string ModelName(std::string_view path) {
     constexpr std::string_view ICON_PREFIX = "icon_";
     const size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos || path.size() >= MAX_GAME_PATH + ICON_PREFIX.size()) return {};
+    const bool fits = path.size() >= ICON_PREFIX.size() && path.size() < MAX_GAME_PATH + ICON_PREFIX.size();
+    if (slash == std::string_view::npos || !fits) return {};
 
     const std::string_view skin = path.substr(std::min(slash + 1 + ICON_PREFIX.size(), path.size()));
     const std::string model{path.substr(0, slash)};

@@ -194,8 +194,12 @@ TEST_F(FileSystem, DirectoriesListAscendingByExtensionAndDescendingWithout) {
     for (const char* name : {"b.txt", "\xe9.txt", "a.txt", "Z.txt"}) Put(std::string{"typed/"} + name, "");
     EXPECT_THAT(Sys_ListDirectory((core.RootPath() / "plain").string(), "", false),
                 ElementsAre("c", "b", "a", "Z", "\xe9"));
-    EXPECT_THAT(Sys_ListDirectory((core.RootPath() / "typed").string(), ".txt", false),
-                ElementsAre("Z.txt", "a.txt", "b.txt", "\xe9.txt"));
+    Put("typed/sub/x", "");
+    const std::string typed = (core.RootPath() / "typed").string();
+    for (const char* extension : {".txt", "TXT", ".T?t"})
+        EXPECT_THAT(Sys_ListDirectory(typed, extension, false), ElementsAre("Z.txt", "a.txt", "b.txt", "\xe9.txt"));
+    const auto dots = testing::AnyOf(".", "..");  // which comes first is the system's affair
+    EXPECT_THAT(Sys_ListDirectory(typed, "/", false), ElementsAre("sub", dots, dots));
 }
 
 TEST_F(FileSystem, ADamagedCacheChangesNoResult) {

@@ -128,6 +128,9 @@ zoneBlock_t& FindFreeBlock(memZone_t& zone, size_t size) {
 
 // Returns the free block that now covers it.
 zoneBlock_t& Release(zoneBlock_t& block) {
+    // The neighbours are read first, so that the memory traffic for them and for the trailing marker overlaps.
+    const bool prevFree = block.prev->IsFree();
+    const bool nextFree = block.next->IsFree();
     const size_t dataSize = block.size - sizeof block;
     Mem_Unpoison(&block + 1, dataSize);
     if (Bytes_Load<int32_t>(block.End() - sizeof ZONE_ID) != ZONE_ID) {
@@ -140,12 +143,12 @@ zoneBlock_t& Release(zoneBlock_t& block) {
     std::memset(&LinksOf(block), FREED_FILL, dataSize);
     Mem_Poison(block.Start() + FREE_BLOCK_HEAD, block.size - FREE_BLOCK_HEAD);
 
-    zoneBlock_t& merged = block.prev->IsFree() ? *block.prev : block;
-    if (&merged != &block) {
+    zoneBlock_t& merged = prevFree ? *block.prev : block;
+    if (prevFree) {
         RemoveFromFreeList(merged);
         AbsorbNext(merged);
     }
-    if (merged.next->IsFree()) {
+    if (nextFree) {
         RemoveFromFreeList(*merged.next);
         AbsorbNext(merged);
     }

@@ -221,6 +221,12 @@ TEST_F(FileSystem, ADamagedCacheChangesNoResult) {
     }
 }
 
+TEST_F(FileSystem, TheBaseGameNamedAsModificationIsNone) {
+    Restart("BASE");
+    EXPECT_STREQ(Cvar_GetStringValue("fs_game"), "");
+    EXPECT_STREQ(FS_GetCurrentGameDir(), "base");
+}
+
 TEST_F(FileSystem, ADirectoryWithoutDefaultsFallsBack) {
     std::filesystem::remove(core.GamePath() / "default.cfg");
     Put("good/default.cfg", "\n");

@@ -17,18 +17,34 @@ std::string Preprocessed(const TestCore& core, const std::string& text) {
     return Test_ReadText(core.GamePath() / "out.c");
 }
 
-// At most eight values below 10, so that no result depends on the width of an integer.
+// Operands large enough to wrap 32 bits; shifts and divisors that C defines.
 std::string RandomExpression(std::mt19937& random, int depth) {
     constexpr const char* UNARY[] = {"", "", "", "!", "~", "! ~"};
-    constexpr const char* BINARY[] = {"+",  "-", "*",  "&",  "|",  "^",     "&&",
-                                      "||", "<", ">=", "==", "!=", "/ 3 +", "% 4 *"};
+    constexpr const char* BINARY[] = {"+", "-",  "*",  "&",  "|",     "^",     "&&",     "||",
+                                      "<", ">=", "==", "!=", "/ 3 +", "% 4 *", "<< 9 >", ">> 3 |"};
+    constexpr int LARGE[] = {65535, 40000, 123456789, 2147483647};
     const std::string prefix = UNARY[random() % std::size(UNARY)];
-    if (depth == 0) return prefix + std::to_string(static_cast<int>(random() % 13) - 3);
+    if (depth == 0) {
+        const int leaf = random() % 4 == 0 ? LARGE[random() % std::size(LARGE)] : static_cast<int>(random() % 13) - 3;
+        return prefix + std::to_string(leaf);
+    }
 
     const std::string both =
         Str_Format("%s %s %s", RandomExpression(random, depth - 1).c_str(), BINARY[random() % std::size(BINARY)],
                    RandomExpression(random, depth - 1).c_str());
     return random() % 2 ? both : prefix + '(' + both + ')';
+}
+
+// What a C compiler makes of each expression in 32-bit ints that wrap, a line each.
+std::string ValuesInC(const TestCore& core, const std::vector<std::string>& expressions) {
+    std::string program = "#include <stdio.h>\nint main(void) {\n";
+    for (const std::string& expression : expressions) program += "    printf(\"%d\\n\", (int)(" + expression + "));\n";
+    core.AddFile("values.c", program + "    return 0;\n}\n");
+
+    const std::string command =
+        "cd '" + core.GamePath().string() + "' && cc -std=c99 -fwrapv -w -o values values.c && ./values > values.txt";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return Test_ReadText(core.GamePath() / "values.txt");
 }
 
 TEST(AgainstCpp, DefinesAndIncludesGiveTheSameTokens) {
@@ -44,16 +60,20 @@ TEST(AgainstCpp, DefinesAndIncludesGiveTheSameTokens) {
     EXPECT_EQ(Test_TakeOutput(), "");
 }
 
-TEST(AgainstCpp, RandomExpressionsHaveTheSameValue) {
+TEST(AgainstCpp, RandomExpressionsHaveTheValuesOfC) {
     const TestCore core;
     std::mt19937 random{1};
-    std::string text;
+    std::vector<std::string> expressions;
+    std::string values;
     for (int i = 0; i < 1000; ++i) {
-        const std::string expression = RandomExpression(random, 3);
-        const std::string value = TokensOf("$evalint(" + expression + ")");
-        text += Str_Format("#if (%s) != %s\n\"%s\"\n#endif\n", expression.c_str(), value.c_str(), expression.c_str());
+        expressions.push_back(RandomExpression(random, 3));
+        std::string value = TokensOf("$evalint(" + expressions.back() + ")");
+        if (value.starts_with("- ")) value.erase(1, 1);
+        value.back() = '\n';
+        values += value;
     }
-    EXPECT_EQ(TokensOf(Preprocessed(core, text + "end")), "end ");
+    EXPECT_EQ(values, ValuesInC(core, expressions));
+    EXPECT_EQ(Test_TakeOutput(), "");
 }
 
 }  // namespace

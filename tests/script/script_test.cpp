@@ -80,6 +80,106 @@ TEST_F(Script, TextsGiveTokensAndMessages) {
     }
 }
 
+TEST_F(Script, ScriptsGiveTokensBackAndSkipAhead) {
+    lexScript_t script = Script_LoadMemory("alpha /* c */\n beta - 7 -2.5 x ; 'yz' end 1.5 -", "test");
+    parseToken_t token;
+    ASSERT_TRUE(Script_ReadToken(script, token));
+    Script_UnreadLastToken(script);
+    EXPECT_TRUE(Script_ExpectString(script, "alpha"));
+    EXPECT_FALSE(Script_CheckString(script, "gamma"));
+    EXPECT_TRUE(Script_CheckType(script, TOKEN_NAME, 0, token));
+
+    std::string blanks;
+    while (const char c = Script_NextWhiteSpaceChar(script)) blanks += c;
+    EXPECT_EQ(std::tuple(token.text, blanks, Script_LinesCrossed(script)), std::tuple("beta", " /* c */\n ", 1));
+
+    EXPECT_EQ(Script_ReadSignedInt(script), -7);
+    EXPECT_EQ(Script_ReadSignedFloat(script), -2.5f);
+    EXPECT_TRUE(Script_SkipTo(script, ";"));
+    ASSERT_TRUE(Script_ExpectType(script, TOKEN_PUNCTUATION, PUNCT_SEMICOLON, token));
+    ASSERT_TRUE(Script_ReadCharacter(script, token));
+    EXPECT_EQ(token.text, "'y'");
+    EXPECT_THAT(Test_TakeOutput(), HasSubstr("line 2: too many characters in literal, ignored"));
+    lexScript_t open = Script_LoadMemory("'q", "test");
+    EXPECT_FALSE(Script_ReadCharacter(open, token));
+    EXPECT_THAT(Test_TakeOutput(), HasSubstr("end of file before trailing '"));
+
+    Script_Reset(script);
+    EXPECT_TRUE(Script_SkipUntilString(script, "end"));
+    EXPECT_EQ(Script_ReadSignedInt(script), 0);
+    EXPECT_EQ(Script_ReadSignedInt(script), 0);
+    EXPECT_FALSE(Script_SkipUntilString(script, "end"));
+    EXPECT_THAT(Test_TakeOutput(),
+                AllOf(HasSubstr("expected integer value, found 1.5"), HasSubstr("couldn't read expected token"),
+                      HasSubstr("Missing integer value")));
+}
+
+TEST_F(Script, ExpectedTokensNameWhatWasWanted) {
+    const std::tuple<tokenKind_t, int32_t, const char*> cases[] = {
+        {TOKEN_STRING, 0, "expected a string, found 7"},
+        {TOKEN_NUMBER, NUMBER_HEX | NUMBER_UNSIGNED, "expected hex unsigned, found 7"},
+        {TOKEN_NUMBER, NUMBER_DECIMAL | NUMBER_FLOAT, "expected decimal float, found 7"},
+    };
+    for (const auto& [type, subtype, message] : cases) {
+        lexScript_t script = Script_LoadMemory("7", "test");
+        parseToken_t token;
+        EXPECT_FALSE(Script_ExpectType(script, type, subtype, token));
+        EXPECT_THAT(Test_TakeOutput(), HasSubstr(message));
+    }
+    for (const auto& [subtype, message] : {std::pair<int32_t, const char*>{PUNCT_SEMICOLON, "expected ;, found ("},
+                                           {-1, "BUG: wrong punctuation subtype"}}) {
+        lexScript_t script = Script_LoadMemory("(", "test");
+        parseToken_t token;
+        EXPECT_FALSE(Script_ExpectType(script, TOKEN_PUNCTUATION, subtype, token));
+        EXPECT_THAT(Test_TakeOutput(), HasSubstr(message));
+    }
+}
+
+TEST_F(Script, OwnPunctuationsMatchTheLongestText) {
+    constexpr punctDef_t ROWS[] = {{"<", 1}, {"<-", 2}, {"<--", 3}, {"#", 4}, {"<=", 5}};
+    lexScript_t script = Script_LoadMemory("a<--<-<<=", "test");
+    Script_SetPunctuations(script, ROWS);
+    std::string numbers;
+    for (parseToken_t token; Script_ReadToken(script, token);) numbers += std::to_string(token.subtype) + ' ';
+    EXPECT_EQ(numbers, "1 3 2 1 5 ");
+    EXPECT_STREQ(Script_PunctuationText(script, 2), "<-");
+    EXPECT_STREQ(Script_PunctuationText(script, 9), "unknown punctuation");
+
+    precompSource_t source = Precomp_LoadSourceMemory("#define A <--\nA #", "test");
+    Precomp_SetPunctuations(source, ROWS);
+    parseToken_t token;
+    EXPECT_TRUE(Precomp_ReadToken(source, token) && token.subtype == 3);
+}
+
+TEST_F(Script, SourcesTakeDefinesAndLookAlongTheIncludePath) {
+    core.AddFile("bots/shared/a.h", "from_a");
+    core.AddFile("bots/b.h", "from_b");
+    core.AddFile("bots/main.c", "#include \"b.h\"\n#include \"a.h\"\n#include <a.h>\nVALUE KEY\n7 stop 8");
+    ASSERT_TRUE(Precomp_AddGlobalDefine("VALUE 1"));
+    ASSERT_TRUE(Precomp_AddGlobalDefine("KEY 2"));
+    EXPECT_TRUE(Precomp_RemoveGlobalDefine("KEY"));
+    EXPECT_FALSE(Precomp_RemoveGlobalDefine("KEY"));
+
+    Precomp_SetBaseFolder("bots");
+    auto source = Precomp_LoadSource("main.c");
+    Precomp_SetBaseFolder("");
+    Precomp_FreeGlobalDefines();
+    ASSERT_TRUE(source);
+    Precomp_SetIncludePath(*source, "shared");
+    ASSERT_TRUE(Precomp_AddDefine(*source, "KEY(x) x"));
+
+    std::string tokens;
+    parseToken_t token;
+    while (Precomp_ReadToken(*source, token)) tokens += token.text + ' ';
+    EXPECT_EQ(tokens, "from_b from_a from_a 1 ");
+    EXPECT_THAT(Test_TakeOutput(), HasSubstr("define KEY missing parms"));
+    EXPECT_FALSE(Precomp_CheckType(*source, TOKEN_NUMBER, NUMBER_HEX, token));
+    EXPECT_TRUE(Precomp_CheckType(*source, TOKEN_NUMBER, NUMBER_DECIMAL, token));
+    EXPECT_TRUE(Precomp_SkipUntilString(*source, "stop"));
+    EXPECT_TRUE(Precomp_ReadToken(*source, token) && token.text == "8");
+    EXPECT_FALSE(Precomp_SkipUntilString(*source, "stop"));
+}
+
 TEST_F(Script, IncludesEndTheirConditionsAndCannotLoop) {
     core.AddFile("sub/open.h", "#ifndef X\ninner");
     core.AddFile("self.h", "#include \"SELF.h\"\nafter");
@@ -122,18 +222,24 @@ bool Read(std::string_view text, record_t& record) {
 TEST_F(Script, StructuresAreReadWrittenAndChecked) {
     record_t record = {};
     ASSERT_TRUE(Read(R"({ position {1, -2.5, 100,} name "a \"b\"" inner { count -7 } letter 'x' })", record));
-    const std::string text = Struct_Write(RECORD, &record);
+    {
+        const File file = bot_services.fileOpen("record.txt", FS_MODE_WRITE);
+        ASSERT_TRUE(Struct_Write(file, RECORD, &record));
+    }
+    const std::string text = Test_ReadText(core.GamePath() / "record.txt");
     EXPECT_EQ(text, "{\r\n\tletter\t120\r\n\tshare\t0\r\n\tposition\t{1,-2.5,100}\r\n\tname\t\"a \\\"b\\\"\"\r\n"
                     "\tinner\t\t{\r\n\t\tcount\t-7\r\n\t}\r\n\r\n}\r\n");
     record_t copy = {};
-    ASSERT_TRUE(Read(text, copy));
-    EXPECT_EQ(Struct_Write(RECORD, &copy), text);
+    auto source = Precomp_LoadSource("", "record.txt");
+    ASSERT_TRUE(source && Struct_Read(*source, RECORD, &copy));
+    EXPECT_EQ(Struct_WriteText(RECORD, &copy), text);
 
     for (const auto& [bad, message] :
          {std::pair{"{ inner { count 40000 } }", "value 40000 out of range [-32768, 32767]"},
           {"{ inner { count 3.5 } }", "unexpected float"},
           {"{ share 1.5 }", "float out of range [0.000000, 1.000000]"},
           {"{ position {1,2,3,4} }", "expected }, found 4"},
+          {"{ inner { count 1 ) }", "unknown structure field )"},
           {"{ colour 1 }", "unknown structure field colour"}}) {
         EXPECT_FALSE(Read(bad, record));
         EXPECT_THAT(Test_TakeOutput(), HasSubstr(message));

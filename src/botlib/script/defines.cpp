@@ -70,13 +70,15 @@ bool ReadArguments(precompSource_t& source, const char* name, std::vector<tokens
         return Precomp_SourceError(source, "define %s missing parms", name);
     }
 
-    for (tokens_t& argument : arguments) {
-        if (!ReadArgument(source, argument, token)) return Precomp_SourceError(source, "define %s incomplete", name);
+    for (size_t k = 0; k < arguments.size(); ++k) {
+        if (!ReadArgument(source, arguments[k], token))
+            return Precomp_SourceError(source, "define %s incomplete", name);
         if (token.Is(PUNCT_CLOSE_PARENTHESIS)) {
             if (arguments.back().empty()) Precomp_SourceWarning(source, "too few define parms");
             return true;
         }
-        if (argument.empty()) Precomp_SourceWarning(source, "too many comma's");
+        if (arguments[k].empty()) Precomp_SourceWarning(source, "too many comma's");
+        if (k + 1 == MAX_DEFINE_PARAMETERS) return Precomp_SourceError(source, "define %s with too many parms", name);
     }
     Precomp_SourceWarning(source, "define %s has too many parms", name);
     return false;
@@ -143,6 +145,7 @@ bool Merge(precompSource_t& source, parseToken_t& left, const parseToken_t& righ
         return Precomp_SourceError(source, "can't merge %s with %s", left.text.c_str(), right.text.c_str());
     }
     left.text = std::move(text);
+    left.subtype = static_cast<int32_t>(left.text.size());
     return true;
 }
 

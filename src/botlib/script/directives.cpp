@@ -64,7 +64,7 @@ std::string ConvertPath(std::string_view path) {
 }
 
 std::string ReadAngledPath(precompSource_t& source) {
-    std::string path;
+    std::string path = source.includePath.substr(0, MAX_GAME_PATH - 1);
     parseToken_t token;
     bool closed = false;
     while (!closed && Precomp_ReadLine(source, token)) {
@@ -75,14 +75,19 @@ std::string ReadAngledPath(precompSource_t& source) {
     return path;
 }
 
-bool PushScript(precompSource_t& source, const std::string& name) {
+bool PushScript(precompSource_t& source, std::string name) {
     if (source.scripts.size() >= MAX_INCLUDE_DEPTH || source.includeCount >= MAX_INCLUDES) {
         return Precomp_SourceError(source, "too many includes at %s", name.c_str());
     }
     ++source.includeCount;
 
     auto script = Script_LoadFile(source.folder, name);
+    if (!script && !source.includePath.empty()) {
+        name = (source.includePath + name).substr(0, MAX_GAME_PATH - 1);
+        script = Script_LoadFile(source.folder, name);
+    }
     if (!script) return Precomp_SourceError(source, "file %s not found", name.c_str());
+    script->punctuations = source.punctuations;
 
     const auto isSameFile = [&name](const lexScript_t& open) {
         return Str_EqualNoCase(ConvertPath(open.fileName), name);
@@ -103,7 +108,8 @@ bool Include(precompSource_t& source) {
     if (token.type == TOKEN_STRING) return PushScript(source, ConvertPath(Script_StripDoubleQuotes(token.text)));
 
     const std::string path = ReadAngledPath(source);
-    if (path.empty()) return Precomp_SourceError(source, "#include without file name between < >");
+    if (path.empty() || path == source.includePath)
+        return Precomp_SourceError(source, "#include without file name between < >");
     return PushScript(source, ConvertPath(path));
 }
 

@@ -154,6 +154,9 @@ bool Parse(expression_t& expression, std::span<const parseToken_t> tokens) {
             !AddValue(expression, {static_cast<int32_t>(token.intValue), token.floatValue}))
             return false;
         if (token.type == TOKEN_PUNCTUATION && !AddPunctuation(expression, token)) return false;
+        if (token.type != TOKEN_NAME && token.type != TOKEN_NUMBER && token.type != TOKEN_PUNCTUATION) {
+            return Precomp_SourceError(expression.source, "unknown %s in #if/#elif", token.text.c_str());
+        }
     }
     if (!expression.afterValue) return expression.Fail("trailing operator");
     return expression.depth == 0 || expression.Fail("too many (");
@@ -240,7 +243,26 @@ bool Reduce(expression_t& expression) {
     return true;
 }
 
-bool Precomp_EvaluateTokens(precompSource_t& source, const tokens_t& tokens, arithmetic_t arithmetic,
+// Keeps the token, or expands it when it names a define. The name behind "defined" stays as it is.
+bool Collect(precompSource_t& source, const parseToken_t& token, tokens_t& tokens, bool& afterDefined) {
+    if (token.type == TOKEN_STRING || token.type == TOKEN_LITERAL) {
+        return Precomp_SourceError(source, "can't evaluate %s", token.text.c_str());
+    }
+
+    if (token.type == TOKEN_NAME && !afterDefined && token.text != "defined") {
+        const precompDefine_t* define = Precomp_FindDefine(source.defines, token.text);
+        if (define) return Precomp_Expand(source, token.text, *define);
+        return Precomp_SourceError(source, "can't evaluate %s, not defined", token.text.c_str());
+    }
+
+    if (token.type == TOKEN_NAME) afterDefined = !afterDefined;
+    tokens.push_back(token);
+    return true;
+}
+
+}  // namespace
+
+bool Precomp_EvaluateTokens(precompSource_t& source, std::span<const parseToken_t> tokens, arithmetic_t arithmetic,
                             precompValue_t& result) {
     expression_t expression = {source, arithmetic};
     if (!Parse(expression, tokens)) return false;
@@ -251,25 +273,6 @@ bool Precomp_EvaluateTokens(precompSource_t& source, const tokens_t& tokens, ari
     result = expression.values.front();
     return true;
 }
-
-// Keeps the token, or expands it when it names a define. The name behind "defined" stays as it is.
-bool Collect(precompSource_t& source, const parseToken_t& token, tokens_t& tokens, bool& afterDefined) {
-    if (token.type == TOKEN_STRING || token.type == TOKEN_LITERAL) {
-        return Precomp_SourceError(source, "can't evaluate %s", token.text.c_str());
-    }
-
-    if (token.type == TOKEN_NAME && !afterDefined && token.text != "defined") {
-        const auto define = source.defines.find(token.text);
-        if (define != source.defines.end()) return Precomp_Expand(source, define->first, define->second);
-        return Precomp_SourceError(source, "can't evaluate %s, not defined", token.text.c_str());
-    }
-
-    if (token.type == TOKEN_NAME) afterDefined = !afterDefined;
-    tokens.push_back(token);
-    return true;
-}
-
-}  // namespace
 
 bool Precomp_Evaluate(precompSource_t& source, arithmetic_t arithmetic, precompValue_t& result) {
     parseToken_t token;

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdarg>
+#include <cstring>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "base/bytes.h"
 #include "base/path.h"
+#include "base/scalar.h"
 #include "base/text.h"
 
 namespace {
@@ -23,13 +26,39 @@ constexpr std::string_view PUNCTUATIONS[] = {
 };
 static_assert(std::size(PUNCTUATIONS) == PUNCT_DOLLAR);
 
-// For each byte, the first row that begins with it.
-constexpr auto FIRST_PUNCTUATION = [] {
-    std::array<uint8_t, 256> first = {};
-    first.fill(std::size(PUNCTUATIONS));
-    for (uint8_t row = std::size(PUNCTUATIONS); row-- > 0;) first[PUNCTUATIONS[row][0]] = row;
-    return first;
+constexpr auto DEFAULT_PUNCTUATIONS = [] {
+    std::array<punctDef_t, std::size(PUNCTUATIONS)> rows = {};
+    for (size_t row = 0; row < rows.size(); ++row)
+        rows[row] = {PUNCTUATIONS[row].data(), static_cast<int32_t>(row + 1)};
+    return rows;
 }();
+
+constexpr int16_t NO_ROW = -1;
+constexpr size_t MAX_PUNCTUATIONS = INT16_MAX;
+
+std::string baseFolder;
+
+// Each chain keeps its longer texts first, and rows of one length in the table's order.
+std::shared_ptr<const punctuationHash_t> BuildHash(std::span<const punctDef_t> rows) {
+    auto hash = std::make_shared<punctuationHash_t>();
+    hash->rows = rows.first(std::min(rows.size(), MAX_PUNCTUATIONS));
+    hash->first.fill(NO_ROW);
+    hash->next.assign(hash->rows.size(), NO_ROW);
+
+    for (size_t row = 0; row < hash->rows.size(); ++row) {
+        const size_t length = std::strlen(rows[row].text);
+        int16_t* link = &hash->first[static_cast<uint8_t>(rows[row].text[0])];
+        while (*link != NO_ROW && std::strlen(rows[*link].text) >= length) link = &hash->next[*link];
+        hash->next[row] = *link;
+        *link = static_cast<int16_t>(row);
+    }
+    return hash;
+}
+
+const punctuationHash_t& PunctuationsOf(const lexScript_t& script) {
+    static const std::shared_ptr<const punctuationHash_t> standard = BuildHash(DEFAULT_PUNCTUATIONS);
+    return script.punctuations ? *script.punctuations : *standard;
+}
 
 // The terminator ends the text; looking one further is safe only before it.
 char Peek(const lexScript_t& script, size_t ahead = 0) {
@@ -76,7 +105,7 @@ bool IsAlphanumeric(char c) {
 char EscapedNumber(const lexScript_t& script, std::string_view digits, int base) {
     int value = 0;
     for (const char digit : digits) value = std::min(value * base + DigitValue(digit), UINT8_MAX + 1);
-    if (value > UINT8_MAX) Script_Report(script, BOTPRINT_WARNING, "too large value in escape character");
+    if (value > UINT8_MAX) Script_Warning(script, "too large value in escape character");
     return static_cast<char>(std::min(value, UINT8_MAX));
 }
 
@@ -222,15 +251,70 @@ bool ReadPrimitive(lexScript_t& script, parseToken_t& token) {
 
 bool ReadPunctuation(lexScript_t& script, parseToken_t& token) {
     const std::string_view rest = Rest(script);
-    for (size_t row = FIRST_PUNCTUATION[static_cast<uint8_t>(rest[0])]; row < std::size(PUNCTUATIONS); ++row) {
-        if (PUNCTUATIONS[row][0] != rest[0] || !rest.starts_with(PUNCTUATIONS[row])) continue;
+    const punctuationHash_t& hash = PunctuationsOf(script);
+    for (int16_t row = hash.first[static_cast<uint8_t>(rest[0])]; row != NO_ROW; row = hash.next[row]) {
+        const std::string_view text = hash.rows[row].text;
+        if (!rest.starts_with(text)) continue;
         token.type = TOKEN_PUNCTUATION;
-        token.subtype = static_cast<int32_t>(row + 1);
-        token.text = PUNCTUATIONS[row];
-        script.cursor += token.text.size();
+        token.subtype = hash.rows[row].number;
+        token.text = text;
+        script.cursor += text.size();
         return true;
     }
     return Script_Error(script, "can't read token");
+}
+
+// Reads the next token of the text.
+bool ReadFromText(lexScript_t& script, parseToken_t& token) {
+    script.lastCursor = script.whiteSpaceStart = script.cursor;
+    script.lastLine = script.line;
+    SkipBlanks(script);
+    script.whiteSpaceEnd = script.cursor;
+    token = {.line = script.line,
+             .linesCrossed = script.line - script.lastLine,
+             .followsBlank = script.cursor != script.lastCursor};
+
+    const char c = Peek(script);
+    if (c == '\0') return false;
+    if (c == '"' || c == '\'') return ReadString(script, token);
+    if (Char_IsDigit(c) || (c == '.' && Char_IsDigit(Peek(script, 1)))) return ReadNumber(script, token);
+    if (script.flags & SCRIPT_PRIMITIVE) return ReadPrimitive(script, token);
+    return Char_IsAlpha(c) || c == '_' ? ReadName(script, token) : ReadPunctuation(script, token);
+}
+
+bool Fits(const parseToken_t& token, tokenKind_t type, int32_t subtype) {
+    return token.type == type && (token.subtype & subtype) == subtype;
+}
+
+void GoBack(lexScript_t& script) {
+    script.cursor = script.lastCursor;
+    script.line = script.lastLine;
+}
+
+template <class Number>
+Number ReadSigned(lexScript_t& script, const char* what) {
+    parseToken_t token;
+    if (!Script_ReadToken(script, token)) Script_Error(script, "couldn't read expected token");
+
+    Number sign = 1;
+    if (token.Is(PUNCT_MINUS)) {
+        if (!Script_ExpectAny(script, token)) {
+            Script_Error(script, "Missing %s value", what);
+            return 0;
+        }
+        sign = -1;
+    }
+    // A float where an integer is asked for is refused: its fraction would be lost without a word.
+    const bool isInteger = std::is_integral_v<Number>;
+    if (token.type != TOKEN_NUMBER || (isInteger && (token.subtype & NUMBER_FLOAT))) {
+        Script_Error(script, "expected %s value, found %s", what, token.text.c_str());
+        return 0;
+    }
+    if constexpr (std::is_integral_v<Number>) {
+        return Math_WrapMultiply(sign, static_cast<int32_t>(token.intValue));
+    } else {
+        return sign * token.floatValue;
+    }
 }
 
 std::string DescribeNumber(int32_t subtype) {
@@ -257,6 +341,14 @@ std::string StripQuotes(std::string_view text, char quote) {
 
 }  // namespace
 
+void Script_SetBaseFolder(std::string_view folder) {
+    baseFolder = folder.substr(0, MAX_GAME_PATH - 1);
+}
+
+const std::string& Script_BaseFolder() {
+    return baseFolder;
+}
+
 lexScript_t Script_LoadMemory(std::string_view text, std::string_view name, uint32_t flags) {
     return {std::string{name.substr(0, MAX_TOKEN - 1)}, std::string{Str_FromField(text)}, flags};
 }
@@ -274,17 +366,32 @@ std::optional<lexScript_t> Script_LoadFile(std::string_view folder, std::string_
     return Script_LoadMemory(text, name);
 }
 
-bool Script_ReadToken(lexScript_t& script, parseToken_t& token) {
-    const auto [cursor, line] = std::pair{script.cursor, script.line};
-    SkipBlanks(script);
-    token = {.line = script.line, .linesCrossed = script.line - line, .followsBlank = script.cursor != cursor};
+std::optional<lexScript_t> Script_LoadFile(std::string_view name) {
+    return Script_LoadFile(baseFolder, name);
+}
 
-    const char c = Peek(script);
-    if (c == '\0') return false;
-    if (c == '"' || c == '\'') return ReadString(script, token);
-    if (Char_IsDigit(c) || (c == '.' && Char_IsDigit(Peek(script, 1)))) return ReadNumber(script, token);
-    if (script.flags & SCRIPT_PRIMITIVE) return ReadPrimitive(script, token);
-    return Char_IsAlpha(c) || c == '_' ? ReadName(script, token) : ReadPunctuation(script, token);
+void Script_SetPunctuations(lexScript_t& script, std::span<const punctDef_t> rows) {
+    script.punctuations = rows.empty() ? nullptr : BuildHash(rows);
+}
+
+bool Script_ReadToken(lexScript_t& script, parseToken_t& token) {
+    if (script.tokenAvailable) {
+        script.tokenAvailable = false;
+        token = script.lastToken;
+        return true;
+    }
+    if (!ReadFromText(script, token)) return false;
+    script.lastToken = token;
+    return true;
+}
+
+void Script_UnreadLastToken(lexScript_t& script) {
+    script.tokenAvailable = true;
+}
+
+void Script_UnreadToken(lexScript_t& script, const parseToken_t& token) {
+    script.lastToken = token;
+    script.tokenAvailable = true;
 }
 
 std::string Script_DescribeMismatch(const parseToken_t& token, tokenKind_t type, int32_t subtype) {
@@ -303,14 +410,118 @@ std::string Script_DescribeMismatch(const parseToken_t& token, tokenKind_t type,
 
 bool Script_ExpectType(lexScript_t& script, tokenKind_t type, int32_t subtype, parseToken_t& token) {
     if (!Script_ReadToken(script, token)) return Script_Error(script, "couldn't read expected token");
+    if (type != TOKEN_PUNCTUATION || token.type != type) {
+        const std::string mismatch = Script_DescribeMismatch(token, type, subtype);
+        return mismatch.empty() || Script_Error(script, "%s", mismatch.c_str());
+    }
 
-    const std::string mismatch = Script_DescribeMismatch(token, type, subtype);
-    return mismatch.empty() || Script_Error(script, "%s", mismatch.c_str());
+    if (subtype < 0) return Script_Error(script, "BUG: wrong punctuation subtype");
+    return token.subtype == subtype ||
+           Script_Error(script, "expected %s, found %s", Script_PunctuationText(script, subtype), token.text.c_str());
+}
+
+bool Script_ExpectString(lexScript_t& script, std::string_view text) {
+    parseToken_t token;
+    if (!Script_ReadToken(script, token))
+        return Script_Error(script, "couldn't find expected %s", std::string{text}.c_str());
+    return token.text == text ||
+           Script_Error(script, "expected %s, found %s", std::string{text}.c_str(), token.text.c_str());
+}
+
+bool Script_ExpectAny(lexScript_t& script, parseToken_t& token) {
+    return Script_ReadToken(script, token) || Script_Error(script, "couldn't read expected token");
+}
+
+bool Script_CheckString(lexScript_t& script, std::string_view text) {
+    parseToken_t token;
+    if (!Script_ReadToken(script, token)) return false;
+    if (token.text == text) return true;
+    GoBack(script);
+    return false;
+}
+
+bool Script_CheckType(lexScript_t& script, tokenKind_t type, int32_t subtype, parseToken_t& token) {
+    parseToken_t read;
+    if (!Script_ReadToken(script, read)) return false;
+    if (!Fits(read, type, subtype)) {
+        GoBack(script);
+        return false;
+    }
+    token = std::move(read);
+    return true;
+}
+
+bool Script_SkipUntilString(lexScript_t& script, std::string_view text) {
+    for (parseToken_t token; Script_ReadToken(script, token);) {
+        if (token.text == text) return true;
+    }
+    return false;
+}
+
+bool Script_SkipTo(lexScript_t& script, std::string_view text) {
+    for (;;) {
+        SkipBlanks(script);
+        if (Peek(script) == '\0') return false;
+        if (Rest(script).starts_with(text)) return true;
+        script.line += Peek(script) == '\n';
+        ++script.cursor;
+    }
+}
+
+int32_t Script_ReadSignedInt(lexScript_t& script) {
+    return ReadSigned<int32_t>(script, "integer");
+}
+
+float Script_ReadSignedFloat(lexScript_t& script) {
+    return ReadSigned<float>(script, "float");
+}
+
+bool Script_ReadCharacter(lexScript_t& script, parseToken_t& token) {
+    script.lastCursor = script.whiteSpaceStart = script.cursor;
+    script.lastLine = script.line;
+    SkipBlanks(script);
+    script.whiteSpaceEnd = script.cursor;
+    token = {.type = TOKEN_LITERAL, .line = script.line, .linesCrossed = script.line - script.lastLine};
+    if (Peek(script) == '\0') return false;
+    if (Peek(script) != '\'') return Script_Error(script, "expected a literal, found %c", Peek(script));
+
+    ++script.cursor;
+    if (Peek(script) == '\0') return Script_Error(script, "end of file before trailing \'");
+    const char c = script.text[script.cursor++];
+    token.text = {'\'', c == '\\' && !(script.flags & SCRIPT_NOESCAPECHARS) ? ReadEscape(script) : c, '\''};
+
+    if (Peek(script) != '\'') {
+        Script_Warning(script, "too many characters in literal, ignored");
+        while (Peek(script) != '\0' && Peek(script) != '\'' && Peek(script) != '\n') ++script.cursor;
+        if (Peek(script) != '\'') return Script_Error(script, "end of file before trailing \'");
+    }
+    ++script.cursor;
+    token.subtype = static_cast<int32_t>(token.text.size());
+    script.lastToken = token;
+    return true;
+}
+
+char Script_NextWhiteSpaceChar(lexScript_t& script) {
+    return script.whiteSpaceStart < script.whiteSpaceEnd ? script.text[script.whiteSpaceStart++] : '\0';
+}
+
+void Script_Reset(lexScript_t& script) {
+    script.cursor = script.lastCursor = script.whiteSpaceStart = script.whiteSpaceEnd = 0;
+    script.line = script.lastLine = 1;
+    script.tokenAvailable = false;
+    script.lastToken = {};
 }
 
 const char* Script_PunctuationText(int32_t punctuation) {
     return punctuation >= 1 && punctuation <= PUNCT_DOLLAR ? PUNCTUATIONS[punctuation - 1].data()
                                                            : "unknown punctuation";
+}
+
+const char* Script_PunctuationText(const lexScript_t& script, int32_t punctuation) {
+    for (const punctDef_t& row : PunctuationsOf(script).rows) {
+        if (row.number == punctuation) return row.text;
+    }
+    return "unknown punctuation";
 }
 
 std::string Script_StripDoubleQuotes(std::string_view text) {
@@ -333,4 +544,12 @@ bool Script_Error(const lexScript_t& script, const char* format, ...) {
     va_end(arguments);
     Script_Report(script, BOTPRINT_ERROR, message);
     return false;
+}
+
+void Script_Warning(const lexScript_t& script, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const std::string message = Str_FormatList(format, arguments);
+    va_end(arguments);
+    Script_Report(script, BOTPRINT_WARNING, message);
 }

@@ -34,6 +34,10 @@ struct precompValue_t {
 
 enum arithmetic_t { IN_INTEGERS, IN_FLOATS };
 
+// The value of the tokens as an expression; defines must have been expanded.
+bool Precomp_EvaluateTokens(precompSource_t& source, std::span<const parseToken_t> tokens, arithmetic_t arithmetic,
+                            precompValue_t& result);
+
 // The expression in the rest of the line, and the one in the parentheses that follow.
 bool Precomp_Evaluate(precompSource_t& source, arithmetic_t arithmetic, precompValue_t& result);
 bool Precomp_DollarEvaluate(precompSource_t& source, arithmetic_t arithmetic, precompValue_t& result);

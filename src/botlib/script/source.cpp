@@ -1,8 +1,11 @@
 #include "botlib/script/source.h"
 
+#include <algorithm>
 #include <cstdarg>
 
+#include "base/path.h"
 #include "base/text.h"
+#include "botlib/log.h"
 #include "botlib/script/preprocessor.h"
 
 namespace {
@@ -12,23 +15,42 @@ constexpr int CREDIT_PER_TOKEN = 256;
 
 defineTable_t globalDefines;
 
+// Only defines have names here, so buckets that were once kept by hand can be shown.
+constexpr int DEFINE_HASH_SIZE = 1024;
+
 precompSource_t MakeSource(std::string_view folder, lexScript_t script) {
     precompSource_t source = {.folder = std::string{folder}, .defines = globalDefines};
     source.scripts.push_back(std::move(script));
     return source;
 }
 
+int DefineBucket(std::string_view name) {
+    uint32_t hash = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        hash += static_cast<uint32_t>(static_cast<signed char>(name[i])) * static_cast<uint32_t>(119 + i);
+    }
+    return static_cast<int>((hash ^ (hash >> 10) ^ (hash >> 20)) & (DEFINE_HASH_SIZE - 1));
+}
+
+// The define that a #define line without that word makes.
+std::optional<std::pair<std::string, precompDefine_t>> DefineFromText(const char* text) {
+    precompSource_t source = {.scripts = {Script_LoadMemory(text, "*extern")}};
+    if (!Precomp_Define(source) || source.defines.empty()) return std::nullopt;
+    return std::move(*source.defines.begin());
+}
+
 bool ReadExpandedToken(precompSource_t& source, parseToken_t& token) {
     while (Precomp_ReadSourceToken(source, token)) {
-        if (token.Is(PUNCT_HASH) || token.Is(PUNCT_MERGE) || token.Is(PUNCT_DOLLAR)) {
+        if (token.type == TOKEN_PUNCTUATION && (token.text[0] == '#' || token.text[0] == '$')) {
             if (!Precomp_RunDirective(source, token.text[0])) return false;
             continue;
         }
         if (source.skipDepth > 0) continue;
 
-        const auto define = token.type == TOKEN_NAME ? source.defines.find(token.text) : source.defines.end();
-        if (define == source.defines.end()) return true;
-        if (!Precomp_Expand(source, define->first, define->second)) return false;
+        const precompDefine_t* define =
+            token.type == TOKEN_NAME ? Precomp_FindDefine(source.defines, token.text) : nullptr;
+        if (!define) return true;
+        if (!Precomp_Expand(source, token.text, *define)) return false;
     }
     return false;
 }
@@ -58,20 +80,68 @@ std::optional<precompSource_t> Precomp_LoadSource(std::string_view folder, std::
     return MakeSource(folder, std::move(*script));
 }
 
+std::optional<precompSource_t> Precomp_LoadSource(std::string_view name) {
+    return Precomp_LoadSource(Script_BaseFolder(), name);
+}
+
 precompSource_t Precomp_LoadSourceMemory(std::string_view text, std::string_view name) {
     return MakeSource({}, Script_LoadMemory(text, name));
 }
 
-bool Precomp_AddGlobalDefine(const char* text) {
-    precompSource_t source = {.scripts = {Script_LoadMemory(text, "*extern")}};
-    if (!Precomp_Define(source)) return false;
+void Precomp_SetBaseFolder(std::string_view folder) {
+    Script_SetBaseFolder(folder);
+}
 
-    for (auto& [name, define] : source.defines) globalDefines[name] = std::move(define);
+void Precomp_SetIncludePath(precompSource_t& source, std::string_view path) {
+    source.includePath = path.substr(0, MAX_TOKEN - 2);
+    if (!source.includePath.empty() && !Path_IsSeparator(source.includePath.back())) source.includePath += '\\';
+}
+
+void Precomp_SetPunctuations(precompSource_t& source, std::span<const punctDef_t> rows) {
+    Script_SetPunctuations(source.scripts.back(), rows);
+    source.punctuations = source.scripts.back().punctuations;
+}
+
+bool Precomp_AddGlobalDefine(const char* text) {
+    auto define = DefineFromText(text);
+    if (!define) return false;
+    globalDefines.insert_or_assign(std::move(define->first), std::move(define->second));
+    return true;
+}
+
+bool Precomp_RemoveGlobalDefine(std::string_view name) {
+    const auto define = globalDefines.find(name);
+    if (define == globalDefines.end()) return false;
+    globalDefines.erase(define);
     return true;
 }
 
 void Precomp_FreeGlobalDefines() {
     globalDefines.clear();
+}
+
+bool Precomp_AddDefine(precompSource_t& source, const char* text) {
+    auto define = DefineFromText(text);
+    if (!define) return false;
+    source.defines.insert_or_assign(std::move(define->first), std::move(define->second));
+    return true;
+}
+
+const precompDefine_t* Precomp_FindDefine(const defineTable_t& defines, std::string_view name) {
+    const auto define = defines.find(name);
+    return define == defines.end() ? nullptr : &define->second;
+}
+
+void Precomp_PrintDefineHash(const defineTable_t& defines) {
+    std::vector<std::vector<std::string_view>> buckets(DEFINE_HASH_SIZE);
+    for (const auto& [name, define] : defines) buckets[DefineBucket(name)].push_back(name);
+
+    for (int bucket = 0; bucket < DEFINE_HASH_SIZE; ++bucket) {
+        std::ranges::sort(buckets[bucket]);
+        BotLogPrintf("%4d:", bucket);
+        for (const std::string_view name : buckets[bucket]) BotLogPrintf(" %s", std::string{name}.c_str());
+        BotLogPrintf("\n");
+    }
 }
 
 bool Precomp_ReadSourceToken(precompSource_t& source, parseToken_t& token) {
@@ -115,6 +185,10 @@ void Precomp_UnreadToken(precompSource_t& source) {
     Precomp_UnreadSourceToken(source, source.lastToken);
 }
 
+void Precomp_UnreadGivenToken(precompSource_t& source, const parseToken_t& token) {
+    Precomp_UnreadSourceToken(source, token);
+}
+
 bool Precomp_ExpectAny(precompSource_t& source, parseToken_t& token) {
     return Precomp_ReadToken(source, token) || Precomp_SourceError(source, "couldn't read expected token");
 }
@@ -141,6 +215,24 @@ bool Precomp_CheckString(precompSource_t& source, std::string_view text) {
     if (token.text == text) return true;
 
     Precomp_UnreadToken(source);
+    return false;
+}
+
+bool Precomp_CheckType(precompSource_t& source, tokenKind_t type, int32_t subtype, parseToken_t& token) {
+    parseToken_t read;
+    if (!Precomp_ReadToken(source, read)) return false;
+    if (read.type != type || (read.subtype & subtype) != subtype) {
+        Precomp_UnreadToken(source);
+        return false;
+    }
+    token = std::move(read);
+    return true;
+}
+
+bool Precomp_SkipUntilString(precompSource_t& source, std::string_view text) {
+    for (parseToken_t token; Precomp_ReadToken(source, token);) {
+        if (token.text == text) return true;
+    }
     return false;
 }
 

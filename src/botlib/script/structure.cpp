@@ -176,10 +176,8 @@ bool Struct_Read(precompSource_t& source, const structDesc_t& description, void*
     while (Precomp_ExpectAny(source, token)) {
         if (token.Is(PUNCT_CLOSE_BRACE)) return true;
 
-        const auto field =
-            std::ranges::find_if(description.fields, [&](const fieldDesc_t& each) { return token.text == each.name; });
-        if (field == description.fields.end())
-            return Precomp_SourceError(source, "unknown structure field %s", token.text.c_str());
+        const fieldDesc_t* field = Struct_FindField(description.fields, token.text);
+        if (!field) return Precomp_SourceError(source, "unknown structure field %s", token.text.c_str());
 
         uint8_t* place = static_cast<uint8_t*>(record) + field->offset;
         if (!(field->type & FIELD_ARRAY ? ReadArray : ReadElement)(source, *field, place)) return false;
@@ -187,6 +185,17 @@ bool Struct_Read(precompSource_t& source, const structDesc_t& description, void*
     return false;
 }
 
-std::string Struct_Write(const structDesc_t& description, const void* record) {
+const fieldDesc_t* Struct_FindField(std::span<const fieldDesc_t> fields, std::string_view name) {
+    const auto field =
+        std::ranges::find_if(fields, [name](const fieldDesc_t& each) { return each.name && name == each.name; });
+    return field == fields.end() ? nullptr : &*field;
+}
+
+std::string Struct_WriteText(const structDesc_t& description, const void* record) {
     return Struct_WriteWithIndent(description, static_cast<const uint8_t*>(record), 0);
+}
+
+bool Struct_Write(fileHandle_t file, const structDesc_t& description, const void* record) {
+    const std::string text = Struct_WriteText(description, record);
+    return bot_services.fileWrite(Bytes_OfText(text), file) == static_cast<int>(text.size());
 }

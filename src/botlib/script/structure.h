@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "botlib/script/source.h"
 
@@ -44,5 +45,9 @@ struct structDesc_t {
 // Fields that the text leaves out keep their values, and so do those read before a failure.
 bool Struct_Read(precompSource_t& source, const structDesc_t& description, void* record);
 
-// The text that Struct_Read makes the record from.
-std::string Struct_Write(const structDesc_t& description, const void* record);
+// The field of that name, matched case by case; none when there is no such field.
+const fieldDesc_t* Struct_FindField(std::span<const fieldDesc_t> fields, std::string_view name);
+
+// The text that Struct_Read makes the record from, and the same written to an open file: false when a write fails.
+std::string Struct_WriteText(const structDesc_t& description, const void* record);
+bool Struct_Write(fileHandle_t file, const structDesc_t& description, const void* record);

@@ -10,6 +10,7 @@
 #include "botlib/ai/weights.h"
 #include "botlib/botlib.h"
 #include "botlib/log.h"
+#include "botlib/memory.h"
 #include "botlib/variables.h"
 
 namespace {
@@ -19,15 +20,20 @@ constexpr int MAX_SLOTS = 1 << 16;
 
 constexpr botlib_api_t API;
 
-bool isSetUp;
+// What lasts from set-up to teardown.
+struct {
+    bool isSetUp = false;
+    int maxClients = 0;
+    int maxEntities = 0;
+} library;
 
 int DeclareCount(const char* name, const char* defaultText) {
     return std::clamp(Math_FloatToInt(BotLibVarDeclareValue(name, defaultText)), 0, MAX_SLOTS);
 }
 
 bool IsSetUpOrComplain(const char* entry) {
-    if (!isSetUp) BotPrint(BOTPRINT_ERROR, "%s: bot library used before being setup\n", entry);
-    return isSetUp;
+    if (!library.isSetUp) BotPrint(BOTPRINT_ERROR, "%s: bot library used before being setup\n", entry);
+    return library.isSetUp;
 }
 
 }  // namespace
@@ -45,25 +51,28 @@ const botlib_api_t& BotLib_Api() {
 }
 
 botlib_error_t BotLibInitialize() {
-    isSetUp = false;
+    library = {};
     aas.developer = BotLibVarValueOf("bot_developer") != 0;
     if (aas.developer) BotLogOpen("botlib.log");
     BotPrint(BOTPRINT_MESSAGE, "------- BotLib Initialization -------\n");
 
-    const int maxClients = DeclareCount("maxclients", "64");
-    AAS_WorldSetup(DeclareCount("maxentities", "1024"));
-    BotActionSetup(maxClients);
+    library.maxClients = DeclareCount("maxclients", "64");
+    library.maxEntities = DeclareCount("maxentities", "1024");
+
+    // The navigation comes first: what bots do is set up on top of it.
+    if (const botlib_error_t error = AAS_WorldSetup()) return error;
+    BotActionSetup(library.maxClients);
     if (const botlib_error_t error = BotSetupWeapons()) return error;
     if (const botlib_error_t error = BotSetupGoals()) return error;
     if (const botlib_error_t error = BotSetupChat()) return error;
     BotSetupMove();
 
-    isSetUp = true;
+    library.isSetUp = true;
     return BOTLIB_ERR_NONE;
 }
 
 botlib_error_t BotLibTeardown() {
-    if (!isSetUp) return BOTLIB_ERR_NOTSETUP;
+    if (!library.isSetUp) return BOTLIB_ERR_NOTSETUP;
 
     BotShutdownChat();
     BotShutdownMove();
@@ -75,9 +84,10 @@ botlib_error_t BotLibTeardown() {
     BotActionShutdown();
     BotLibVarFreeAll();
     Precomp_FreeGlobalDefines();
-    BotLogClose();
+    BotMemFreeHunk();
+    BotLogShutdown();
 
-    isSetUp = false;
+    library.isSetUp = false;
     Precomp_CheckOpenHandles();
     return BOTLIB_ERR_NONE;
 }

@@ -47,6 +47,14 @@ bool BotLogIsOpen() {
     return botLog.stream != nullptr;
 }
 
+void BotLogShutdown() {
+    if (BotLogIsOpen()) BotLogClose();
+}
+
+std::FILE* BotLogFile() {
+    return botLog.stream.get();
+}
+
 void BotLogPrintf(const char* format, ...) {
     if (!botLog.stream) return;
 

@@ -22,6 +22,23 @@ struct botAllocator_t {
     bool operator==(const botAllocator_t&) const = default;
 };
 
+// Blocks for the parts of the library that keep them by hand. Null when the zone gives nothing. A hunk block is not
+// freed on its own: all of them are given back when the library is torn down.
+void* BotMemAlloc(size_t size);
+void* BotMemAllocCleared(size_t size);
+void* BotMemAllocHunk(size_t size);
+void* BotMemAllocHunkCleared(size_t size);
+
+// Any of the blocks above, or null. Hunk blocks are left alone.
+void BotMemFree(void* block);
+
+// Gives back every hunk block.
+void BotMemFreeHunk();
+
+// For developers: the bytes that these blocks hold, and each hunk block.
+void BotMemReportUsage();
+void BotMemDumpLabels();
+
 // It must be emptied while the zone exists, so it belongs in no record that is destroyed at the program's end.
 template <class T>
 using botVector_t = std::vector<T, botAllocator_t<T>>;

@@ -39,6 +39,14 @@ float BotLibVarParseNumber(std::string_view text) {
     return value;
 }
 
+botlib_variable_t& BotLibVarCreate(std::string_view name) {
+    return variables.emplace_front(botlib_variable_t{.name = std::string{name}});
+}
+
+botlib_variable_t& BotLibVarCreateWithText(std::string_view name, std::string_view text) {
+    return BotLibVarCreate(name) = Made(name, text);
+}
+
 const char* BotLibVarText(std::string_view name) {
     const botlib_variable_t* variable = Find(name);
     return variable ? variable->text.c_str() : "";
@@ -51,7 +59,7 @@ float BotLibVarValueOf(std::string_view name) {
 
 botlib_variable_t& BotLibVarDeclare(std::string_view name, std::string_view defaultText) {
     botlib_variable_t* variable = Find(name);
-    return variable ? *variable : variables.emplace_front(Made(name, defaultText));
+    return variable ? *variable : BotLibVarCreateWithText(name, defaultText);
 }
 
 const char* BotLibVarDeclareString(std::string_view name, std::string_view defaultText) {

@@ -15,6 +15,10 @@ struct botlib_variable_t {
 // Digits with at most one point. Anything else, a sign too, gives 0.
 float BotLibVarParseNumber(std::string_view text);
 
+// A new variable in front of the others, even when one of that name exists: with no text, or with this one.
+botlib_variable_t& BotLibVarCreate(std::string_view name);
+botlib_variable_t& BotLibVarCreateWithText(std::string_view name, std::string_view text);
+
 // "" and 0 for a variable that does not exist.
 const char* BotLibVarText(std::string_view name);
 float BotLibVarValueOf(std::string_view name);

@@ -1,6 +1,11 @@
 #include "botlib/aas/navigation.h"
 
+#include <algorithm>
+#include <cstdarg>
+
 #include "base/path.h"
+#include "base/scalar.h"
+#include "base/text.h"
 #include "botlib/aas/area_file.h"
 #include "botlib/aas/clusters.h"
 #include "botlib/aas/entities.h"
@@ -9,9 +14,14 @@
 #include "botlib/aas/reachability.h"
 #include "botlib/aas/routing.h"
 #include "botlib/aas/world.h"
+#include "botlib/memory.h"
 #include "botlib/variables.h"
 
 namespace {
+
+// The module chooses how many entities there are; this keeps it from choosing all memory.
+constexpr int MAX_ENTITY_SLOTS = 1 << 16;
+constexpr int MAX_FATAL_TEXT = 1024;
 
 void Unload() {
     AAS_RoutingShutdown();
@@ -42,6 +52,19 @@ void AAS_CompleteWorld() {
     BotPrint(BOTPRINT_MESSAGE, "AAS initialized.\n");
 }
 
+// The map's entities and its area file. A file that cannot be read leaves the world unloaded.
+botlib_error_t AAS_LoadWorldFiles(const char* mapName) {
+    aas.mapName = std::string{mapName}.substr(0, MAX_GAME_PATH - 1);
+    AAS_LoadMapEntities();
+
+    char fileName[MAX_GAME_PATH];
+    Com_sprintf(fileName, "maps/%s.aas", aas.mapName.c_str());
+    if (const botlib_error_t error = AAS_ReadAreaFile(fileName)) return error;
+    BotPrint(BOTPRINT_MESSAGE, "loaded %s\n", fileName);
+    aas.fileName = fileName;
+    return BOTLIB_ERR_NONE;
+}
+
 // Such a variable is a request, which is served once.
 bool TakeRequest(const char* name) {
     if (BotLibVarValueOf(name) == 0) return false;
@@ -51,10 +74,15 @@ bool TakeRequest(const char* name) {
 
 }  // namespace
 
-void AAS_WorldSetup(int maxEntities) {
+botlib_error_t AAS_WorldSetup() {
+    // The library has declared both already, with its own defaults.
+    BotLibVarDeclare("maxclients", "128");
+    const float maxEntities = BotLibVarDeclareValue("maxentities", "1024");
     BotLibVarDeclare("saveroutingcache", "0");
-    AAS_SetupEntities(maxEntities);
+
+    AAS_SetupEntities(std::clamp(Math_FloatToInt(maxEntities), 0, MAX_ENTITY_SLOTS));
     aas.frameCount = 0;
+    return BOTLIB_ERR_NONE;
 }
 
 void AAS_WorldShutdown() {
@@ -69,11 +97,7 @@ botlib_error_t AAS_WorldLoadMap(const char* mapName) {
     if (!mapName) return BOTLIB_ERR_NONE;
 
     Unload();
-    aas.mapName = std::string{mapName}.substr(0, MAX_GAME_PATH - 1);
-    aas.fileName = "maps/" + aas.mapName + ".aas";
-    AAS_LoadMapEntities();
-    if (const botlib_error_t error = AAS_ReadAreaFile(aas.fileName.c_str())) return error;
-    BotPrint(BOTPRINT_MESSAGE, "loaded %s\n", aas.fileName.c_str());
+    if (const botlib_error_t error = AAS_LoadWorldFiles(mapName)) return error;
 
     AAS_SetupPhysics();
     AAS_SetupAreaEntityLists();
@@ -90,12 +114,15 @@ void AAS_WorldFrame(float time) {
     if (aas.developer) {
         if (TakeRequest("showcacheupdates")) AAS_PrintCacheStats();
 
-        // Modules may ask for these, but the reports are in `meminfo`.
-        TakeRequest("showmemoryusage");
-        TakeRequest("memorydump");
+        if (TakeRequest("showmemoryusage")) BotMemReportUsage();
+        if (TakeRequest("memorydump")) BotMemDumpLabels();
     }
     if (TakeRequest("saveroutingcache")) AAS_SaveRouteCache();
     ++aas.frameCount;
+}
+
+bool AAS_WorldLoaded() {
+    return aas.loaded;
 }
 
 bool AAS_WorldInitialized() {
@@ -108,4 +135,12 @@ float AAS_WorldTime() {
 
 int AAS_WorldPointContents(vector3_t point) {
     return bot_services.contentsAt(point);
+}
+
+void AAS_FatalPrint(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const std::string text = Str_FormatList(format, arguments);
+    va_end(arguments);
+    BotPrint(BOTPRINT_FATAL, "%.*s", MAX_FATAL_TEXT - 1, text.c_str());
 }

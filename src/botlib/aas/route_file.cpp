@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "botlib/aas/route_cache.h"
 #include "botlib/aas/routing.h"
+#include "botlib/checksum.h"
 
 namespace {
 
@@ -48,17 +49,6 @@ struct aas_route_cache_record_t {
 static_assert(sizeof(aas_route_cache_record_t) == 80);
 
 using gap_t = uint64_t;
-
-// CRC-16/CCITT.
-uint16_t Crc16_Block(std::span<const uint8_t> bytes) {
-    constexpr uint16_t POLYNOMIAL = 0x1021;
-    uint16_t crc = UINT16_MAX;
-    for (const uint8_t byte : bytes) {
-        crc ^= byte << 8;
-        for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc << 1 ^ (crc >> 15) * POLYNOMIAL);
-    }
-    return crc;
-}
 
 worldStamp_t WorldStamp() {
     return {AAS_AreaCount(), static_cast<int32_t>(aas.clusters.size()), Crc16_Block(Bytes_OfArray(aas.areas)),

@@ -55,7 +55,10 @@ TEST(AgainstCpp, DefinesAndIncludesGiveTheSameTokens) {
         "#include \"shared.h\"\n#include \"shared.h\"\n#define SIZE 12 // a comment\n#define NAME(x) item_ ## x\n"
         "#define TEXT(x) #x\nMAX(SIZE, MAX(1, f(2, 3))) NAME(7) TEXT(word);\n#undef SIZE\nSIZE 0x10 1.5 /* gone */ "
         "<<=\n"
-        "#if defined(SHARED) && !defined SIZE\nyes\n#else\nno\n#endif\n";
+        "#if defined(SHARED) && !defined SIZE\nyes\n#else\nno\n#endif\n"
+        "#define LONG(a) a + \\\n  a * (a)\n#define NOTHING\nLONG(NAME(3)) NOTHING -> ... :: .* |= ^= [ ] ~\n"
+        "#ifdef SHARED\n#ifndef NOTHING\nhidden\n#else\nshown\n#endif\n#endif\n"
+        "#if (1 << 4) - 16 || 7 % 3 != 1\nwrong\n#endif\n";
     EXPECT_EQ(TokensOf(text), TokensOf(Preprocessed(core, text)));
     EXPECT_EQ(Test_TakeOutput(), "");
 }

@@ -189,6 +189,11 @@ TEST_F(Script, IncludesEndTheirConditionsAndCannotLoop) {
     EXPECT_THAT(Test_TakeOutput(), AllOf(HasSubstr("missing #endif"), HasSubstr("SELF.h recursively included")));
     EXPECT_EQ(TokensOf("#include \"respelled.h\"\n#include \"gone.h\""), "");
     EXPECT_THAT(Test_TakeOutput(), HasSubstr("file gone.h not found"));
+
+    for (int i = 0; i < 100; ++i) core.AddFile(Str_Format("c%d.h", i), Str_Format("t\n#include \"c%d.h\"", i + 1));
+    const std::string tokens = TokensOf("#include \"c0.h\"");
+    EXPECT_EQ(std::ranges::count(tokens, 't'), 63);
+    EXPECT_THAT(Test_TakeOutput(), HasSubstr("c62.h, line 2: too many includes at c63.h"));
 }
 
 struct inner_t {

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "base/text.h"
+#include "botlib/log.h"
 #include "botlib/script/handles.h"
 #include "botlib/script/structure.h"
 #include "botlib/variables.h"
@@ -178,6 +179,23 @@ TEST_F(Script, SourcesTakeDefinesAndLookAlongTheIncludePath) {
     EXPECT_TRUE(Precomp_SkipUntilString(*source, "stop"));
     EXPECT_TRUE(Precomp_ReadToken(*source, token) && token.text == "8");
     EXPECT_FALSE(Precomp_SkipUntilString(*source, "stop"));
+}
+
+TEST_F(Script, DefineBucketsGoToTheLog) {
+    precompSource_t source = Precomp_LoadSourceMemory("#define A 1\n#define AB 2\n", "test");
+    parseToken_t token;
+    EXPECT_FALSE(Precomp_ReadToken(source, token));
+
+    BotLibVarAssign("log", "1");
+    BotLogOpen("defines.log");
+    Precomp_PrintDefineHash(source.defines);
+    BotLogClose();
+    BotLibVarFreeAll();
+
+    // 'A' is 65 * 119 = 7735, folded to 7728; "AB" adds 66 * 120 to it, 15655, folded to 15656.
+    const std::string log = Test_ReadText(core.GamePath() / "defines.log");
+    EXPECT_EQ(std::ranges::count(log, '\n'), 1024);
+    EXPECT_THAT(log, AllOf(HasSubstr("\n 560: A\n"), HasSubstr("\n 296: AB\n"), HasSubstr("\n1023:\n")));
 }
 
 TEST_F(Script, IncludesEndTheirConditionsAndCannotLoop) {

@@ -24,7 +24,6 @@ constexpr botlib_api_t API;
 struct {
     bool isSetUp = false;
     int maxClients = 0;
-    int maxEntities = 0;
 } library;
 
 int DeclareCount(const char* name, const char* defaultText) {
@@ -57,7 +56,7 @@ botlib_error_t BotLibInitialize() {
     BotPrint(BOTPRINT_MESSAGE, "------- BotLib Initialization -------\n");
 
     library.maxClients = DeclareCount("maxclients", "64");
-    library.maxEntities = DeclareCount("maxentities", "1024");
+    DeclareCount("maxentities", "1024");
 
     // The navigation comes first: what bots do is set up on top of it.
     if (const botlib_error_t error = AAS_WorldSetup()) return error;

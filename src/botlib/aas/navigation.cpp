@@ -75,8 +75,7 @@ bool TakeRequest(const char* name) {
 }  // namespace
 
 botlib_error_t AAS_WorldSetup() {
-    // The library has declared both already, with its own defaults.
-    BotLibVarDeclare("maxclients", "128");
+    // The library has declared it already, with its own default.
     const float maxEntities = BotLibVarDeclareValue("maxentities", "1024");
     BotLibVarDeclare("saveroutingcache", "0");
 

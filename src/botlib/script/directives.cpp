@@ -75,14 +75,15 @@ std::string ReadAngledPath(precompSource_t& source) {
     return path;
 }
 
-bool PushScript(precompSource_t& source, std::string name) {
+// A quoted name is also looked for along the include path; an angled one starts with it.
+bool PushScript(precompSource_t& source, std::string name, bool alongIncludePath) {
     if (source.scripts.size() >= MAX_INCLUDE_DEPTH || source.includeCount >= MAX_INCLUDES) {
         return Precomp_SourceError(source, "too many includes at %s", name.c_str());
     }
     ++source.includeCount;
 
     auto script = Script_LoadFile(source.folder, name);
-    if (!script && !source.includePath.empty()) {
+    if (!script && alongIncludePath && !source.includePath.empty()) {
         name = (source.includePath + name).substr(0, MAX_GAME_PATH - 1);
         script = Script_LoadFile(source.folder, name);
     }
@@ -105,12 +106,12 @@ bool Include(precompSource_t& source) {
     if (!Precomp_ReadLine(source, token) || (token.type != TOKEN_STRING && !token.Is(PUNCT_LESS))) {
         return Precomp_SourceError(source, "#include without file name");
     }
-    if (token.type == TOKEN_STRING) return PushScript(source, ConvertPath(Script_StripDoubleQuotes(token.text)));
+    if (token.type == TOKEN_STRING) return PushScript(source, ConvertPath(Script_StripDoubleQuotes(token.text)), true);
 
     const std::string path = ReadAngledPath(source);
     if (path.empty() || path == source.includePath)
         return Precomp_SourceError(source, "#include without file name between < >");
-    return PushScript(source, ConvertPath(path));
+    return PushScript(source, ConvertPath(path), false);
 }
 
 bool SkipLine(precompSource_t& source) {

@@ -297,7 +297,7 @@ Number ReadSigned(lexScript_t& script, const char* what) {
     if (!Script_ReadToken(script, token)) Script_Error(script, "couldn't read expected token");
 
     Number sign = 1;
-    if (token.Is(PUNCT_MINUS)) {
+    if (token.type == TOKEN_PUNCTUATION && token.text == "-") {
         if (!Script_ExpectAny(script, token)) {
             Script_Error(script, "Missing %s value", what);
             return 0;
@@ -305,8 +305,7 @@ Number ReadSigned(lexScript_t& script, const char* what) {
         sign = -1;
     }
     // A float where an integer is asked for is refused: its fraction would be lost without a word.
-    const bool isInteger = std::is_integral_v<Number>;
-    if (token.type != TOKEN_NUMBER || (isInteger && (token.subtype & NUMBER_FLOAT))) {
+    if (token.type != TOKEN_NUMBER || (std::is_integral_v<Number> && (token.subtype & NUMBER_FLOAT))) {
         Script_Error(script, "expected %s value, found %s", what, token.text.c_str());
         return 0;
     }

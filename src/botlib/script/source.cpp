@@ -4,6 +4,7 @@
 #include <cstdarg>
 
 #include "base/path.h"
+#include "base/scalar.h"
 #include "base/text.h"
 #include "botlib/log.h"
 #include "botlib/script/preprocessor.h"
@@ -15,7 +16,7 @@ constexpr int CREDIT_PER_TOKEN = 256;
 
 defineTable_t globalDefines;
 
-// Only defines have names here, so buckets that were once kept by hand can be shown.
+// The listing of defines groups them in the buckets that script authors have always seen.
 constexpr int DEFINE_HASH_SIZE = 1024;
 
 precompSource_t MakeSource(std::string_view folder, lexScript_t script) {
@@ -24,12 +25,13 @@ precompSource_t MakeSource(std::string_view folder, lexScript_t script) {
     return source;
 }
 
+// Characters count as signed, and the sum wraps in 32 bits.
 int DefineBucket(std::string_view name) {
-    uint32_t hash = 0;
+    int32_t hash = 0;
     for (size_t i = 0; i < name.size(); ++i) {
-        hash += static_cast<uint32_t>(static_cast<signed char>(name[i])) * static_cast<uint32_t>(119 + i);
+        hash = Math_WrapAdd(hash, Math_WrapMultiply(static_cast<signed char>(name[i]), static_cast<int32_t>(119 + i)));
     }
-    return static_cast<int>((hash ^ (hash >> 10) ^ (hash >> 20)) & (DEFINE_HASH_SIZE - 1));
+    return (hash ^ (hash >> 10) ^ (hash >> 20)) & (DEFINE_HASH_SIZE - 1);
 }
 
 // The define that a #define line without that word makes.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/bytes.h"
+#include "botlib/aas/debug_lines.h"
 #include "botlib/botlib.h"
 #include "botlib/checksum.h"
 #include "botlib/memory.h"
@@ -63,6 +64,25 @@ TEST(Library, RequestsAreServedOnceAndTheWorldCompletes) {
     EXPECT_STREQ(BotLibGetVariable("showmemoryusage"), "0");
     EXPECT_STREQ(BotLibGetVariable("saveroutingcache"), "0");
     EXPECT_TRUE(std::filesystem::exists(world.core.GamePath() / "maps/test.rcd"));
+}
+
+int linesTaken = 0;
+int linesPlaced = 0;
+int linesFreed = 0;
+
+TEST(LibraryDebugLines, AThousandAndTwentyFourAreShownUntilTheWorldShutsDown) {
+    const TestCore core;
+    bot_services.debugLineAlloc = [] { return ++linesTaken; };
+    bot_services.debugLinePlace = [](int, vector3_t, vector3_t, int) { ++linesPlaced; };
+    bot_services.debugLineFree = [](int) { ++linesFreed; };
+
+    for (int i = 0; i < 1030; ++i) AAS_DrawDebugLine({}, {1, 0, 0}, DEBUG_COLOR_PATH);
+    EXPECT_EQ(std::tuple(linesTaken, linesPlaced, linesFreed), std::tuple(1024, 1024, 0));
+    AAS_WorldShutdown();
+    AAS_DrawDebugLine({}, {1, 0, 0}, DEBUG_COLOR_PATH);
+    EXPECT_EQ(std::tuple(linesTaken, linesPlaced, linesFreed), std::tuple(1025, 1025, 1024));
+    AAS_FreeDebugLines();
+    bot_services = BotLib_CoreServices();
 }
 
 int zoneFrees = 0;

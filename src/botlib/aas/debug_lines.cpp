@@ -1,16 +1,21 @@
 #include "botlib/aas/debug_lines.h"
 
+#include <array>
+
 #include "botlib/services.h"
 
 namespace {
 
 constexpr int MAX_DEBUG_LINES = 1024;
 
-// Nothing ever hides a line, so their number is all there is to keep.
-int shownLines = 0;
+struct debugLine_t {
+    int handle = 0;  // the host's number; 0 before one is taken
+    bool shown = false;
+};
 
-bool Draw(vector3_t start, vector3_t end, int color) {
-    const int line = bot_services.debugLineAlloc();
+std::array<debugLine_t, MAX_DEBUG_LINES> debugLines;
+
+bool Place(int line, vector3_t start, vector3_t end, int color) {
     if (line != 0) bot_services.debugLinePlace(line, start, end, color);
     return line != 0;
 }
@@ -18,9 +23,21 @@ bool Draw(vector3_t start, vector3_t end, int color) {
 }  // namespace
 
 void AAS_DrawDebugLine(vector3_t start, vector3_t end, int color) {
-    if (shownLines < MAX_DEBUG_LINES && Draw(start, end, color)) ++shownLines;
+    for (debugLine_t& line : debugLines) {
+        if (line.shown) continue;
+        if (line.handle == 0) line.handle = bot_services.debugLineAlloc();
+        line.shown = Place(line.handle, start, end, color);
+        return;
+    }
 }
 
 void AAS_DrawPermanentLine(vector3_t start, vector3_t end, int color) {
-    Draw(start, end, color);
+    Place(bot_services.debugLineAlloc(), start, end, color);
+}
+
+void AAS_FreeDebugLines() {
+    for (debugLine_t& line : debugLines) {
+        if (line.handle != 0) bot_services.debugLineFree(line.handle);
+        line = {};
+    }
 }

@@ -13,3 +13,6 @@ void AAS_DrawDebugLine(vector3_t start, vector3_t end, int color);
 
 // This one is not counted, and never given back.
 void AAS_DrawPermanentLine(vector3_t start, vector3_t end, int color);
+
+// Gives the counted lines back to the host, so that as many can be drawn again.
+void AAS_FreeDebugLines();

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "botlib/aas/area_file.h"
 #include "botlib/aas/clusters.h"
+#include "botlib/aas/debug_lines.h"
 #include "botlib/aas/entities.h"
 #include "botlib/aas/map_entities.h"
 #include "botlib/aas/physics.h"
@@ -86,6 +87,7 @@ botlib_error_t AAS_WorldSetup() {
 
 void AAS_WorldShutdown() {
     Unload();
+    AAS_FreeDebugLines();
     AAS_DropMapEntities();
     AAS_SetupEntities(0);
     aas = {};

@@ -33,13 +33,23 @@ struct case_t {
     const char* compiled = interpreted;
 };
 
-void Check(std::initializer_list<case_t> cases) {
+// Turning the checks off makes compiled code mask the addresses that it would trap, and changes nothing else: the other
+// checks are what keeps a module inside its region and the host's stacks.
+enum dataCheck_t { DATA_TRAPS, DATA_IS_MASKED };
+
+void Check(std::initializer_list<case_t> cases, dataCheck_t withoutChecks = DATA_TRAPS) {
     TestVm core;
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.source);
         EXPECT_THAT(Outcome(core, c.source, VMI_BYTECODE), HasSubstr(c.interpreted));
         EXPECT_THAT(Outcome(core, c.source, VMI_COMPILED), HasSubstr(c.compiled));
         EXPECT_EQ(Outcome(core, SOUND_MODULE, VMI_COMPILED), "gives 7.");
+
+        Cvar_Set("vm_rtChecks", "0");
+        const char* unchecked = withoutChecks == DATA_IS_MASKED ? c.interpreted : c.compiled;
+        EXPECT_THAT(Outcome(core, c.source, VMI_COMPILED), HasSubstr(unchecked)) << "without run-time checks";
+        EXPECT_EQ(Outcome(core, SOUND_MODULE, VMI_COMPILED), "gives 7.");
+        Cvar_Set("vm_rtChecks", "15");
     }
 }
 
@@ -163,28 +173,31 @@ TEST(Sandbox, AddressesStayInsideTheData) {
     constexpr const char* READ = "program tried to read out of data segment";
     constexpr const char* WRITE = "program tried to write out of data segment";
     const std::string readBack = "; const 4; load1; return";
-    Check({
-        {Main("const 0x20004; ignore; load1; return"), "gives 68.", READ},
-        {Main("const 0x20004; goto use; pop; const 8; use: load1; return"), "gives 68.", READ},
-        {Main("const 0x20004; goto use; pop; local 8; use: load1; return"), "gives 68.", READ},
-        {Main("local 44; const 0x40000000; add; load1; return"), "gives 68.", READ},
-        {Main("const 0x20004; goto use; pop; const 8; use: const 9; store1" + readBack), "gives 9.", WRITE},
-        {Main("const 1; arg 8; syscall 1000; pop; const 0x20004; ignore; load1; return"), "gives 68.", READ},
-        {Main("const 0x1ffff; ignore; negi; negi; const -1; store4; const 1; return"), "gives 1."},
-        {Main("const 15; const 9; store1; const 15; load1; return"), "gives 9."},
+    Check(
+        {
+            {Main("const 0x20004; ignore; load1; return"), "gives 68.", READ},
+            {Main("const 0x20004; goto use; pop; const 8; use: load1; return"), "gives 68.", READ},
+            {Main("const 0x20004; goto use; pop; local 8; use: load1; return"), "gives 68.", READ},
+            {Main("local 44; const 0x40000000; add; load1; return"), "gives 68.", READ},
+            {Main("const 0x20004; goto use; pop; const 8; use: const 9; store1" + readBack), "gives 9.", WRITE},
+            {Main("const 1; arg 8; syscall 1000; pop; const 0x20004; ignore; load1; return"), "gives 68.", READ},
+            {Main("const 0x1ffff; ignore; negi; negi; const -1; store4; const 1; return"), "gives 1."},
+            {Main("const 15; const 9; store1; const 15; load1; return"), "gives 9."},
 
-        // A constant and a frame address that name the same word.
-        {Main("bss 0x17ff0; local 8; const 1; negi; store4; const 0x1ffd0; const 16; add; const 2; store4;"
-              "local 8; load4; return"),
-         "gives 2."},
+            // A constant and a frame address that name the same word.
+            {Main("bss 0x17ff0; local 8; const 1; negi; store4; const 0x1ffd0; const 16; add; const 2; store4;"
+                  "local 8; load4; return"),
+             "gives 2."},
 
-        // Copies are cut at the end of the region, take every byte, and may overlap.
-        {Main("const -2; bcom; bcom; const 4; block_copy 12; const 0x1fffe; ignore; load4; const 0x3344; sub; return"),
-         "gives 0."},
-        {Main("const 4; const -1; bcom; bcom; block_copy 12; const 4; load4; const 0x11223300; sub; return"),
-         "gives 0."},
-        {Main("const 5; const 4; block_copy 6; const 8; load4; const 0x55778811; sub; return"), "gives 0."},
-    });
+            // Copies are cut at the end of the region, take every byte, and may overlap.
+            {Main("const -2; bcom; bcom; const 4; block_copy 12; const 0x1fffe; ignore; load4; const 0x3344; sub; "
+                  "return"),
+             "gives 0."},
+            {Main("const 4; const -1; bcom; bcom; block_copy 12; const 4; load4; const 0x11223300; sub; return"),
+             "gives 0."},
+            {Main("const 5; const 4; block_copy 6; const 8; load4; const 0x55778811; sub; return"), "gives 0."},
+        },
+        DATA_IS_MASKED);
 }
 
 TEST(Sandbox, DivisionsWithoutAResultStop) {

@@ -51,15 +51,11 @@ void Enter(generator_t& g, const instruction_t& enter) {
     while (!g.code[g.closingPush + 1].endsProcedure) ++g.closingPush;
 
     MoveFrame(g, X86_SUB);
-    if (g.checks & CHECK_PROGRAM_STACK) {
-        g.x86.Arithmetic(X86_CMP, REG_STACK_TOP, X86_Register(REG_STACK_BOTTOM));
-        g.x86.Jump(X86_LESS, g.routines.traps[TRAP_PROGRAM_STACK]);
-    }
-    if (g.checks & CHECK_OP_STACK) {
-        g.x86.Op(X86_Wide(X86_LEA), RAX, X86_Memory(REG_OP_STACK, enter.maxDepth * VM_WORD));
-        g.x86.Arithmetic(X86_CMP, RAX, X86_Register(REG_OP_STACK_LIMIT), X86_64_BITS);
-        g.x86.Jump(X86_ABOVE, g.routines.traps[TRAP_OP_STACK]);
-    }
+    g.x86.Arithmetic(X86_CMP, REG_STACK_TOP, X86_Register(REG_STACK_BOTTOM));
+    g.x86.Jump(X86_LESS, g.routines.traps[TRAP_PROGRAM_STACK]);
+    g.x86.Op(X86_Wide(X86_LEA), RAX, X86_Memory(REG_OP_STACK, enter.maxDepth * VM_WORD));
+    g.x86.Arithmetic(X86_CMP, RAX, X86_Register(REG_OP_STACK_LIMIT), X86_64_BITS);
+    g.x86.Jump(X86_ABOVE, g.routines.traps[TRAP_OP_STACK]);
 }
 
 void Leave(generator_t& g) {
@@ -115,11 +111,9 @@ void Jump(generator_t& g, const instruction_t& jump) {
         return g.x86.Jump(X86_ALWAYS, Gen_Label(g, target.number));
 
     g.operands.Move(RESULT, target);
-    if (g.checks & CHECK_JUMPS) {
-        g.x86.Op(X86_LEA, RDX, X86_Memory(RAX, -jump.procedure));
-        g.x86.ArithmeticConstant(X86_CMP, X86_Register(RDX), g.closingPush - jump.procedure);
-        g.x86.Jump(X86_ABOVE, g.routines.traps[TRAP_BAD_LOCATION]);
-    }
+    g.x86.Op(X86_LEA, RDX, X86_Memory(RAX, -jump.procedure));
+    g.x86.ArithmeticConstant(X86_CMP, X86_Register(RDX), g.closingPush - jump.procedure);
+    g.x86.Jump(X86_ABOVE, g.routines.traps[TRAP_BAD_LOCATION]);
     Compiler_EmitLanding(g.x86, g.routines, RAX, g.operands.Depth());
 }
 

@@ -16,7 +16,7 @@ struct generator_t {
     X86Encoder& x86;
 
     x86Label_t firstInstruction = x86.NewLabel(code.size());
-    routines_t routines = Compiler_EmitRoutines(x86, firstInstruction, vm.instructionCount, checks);
+    routines_t routines = Compiler_EmitRoutines(x86, firstInstruction, vm.instructionCount);
     Operands operands{x86};
 
     size_t next = 0;  // the instruction behind the one being compiled

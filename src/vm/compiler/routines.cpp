@@ -46,16 +46,14 @@ void EmitTraps(X86Encoder& x86, const routines_t& routines) {
 }
 
 // It runs on into the stub for system calls.
-void EmitDispatcher(X86Encoder& x86, const routines_t& routines, int32_t instructionCount, int checks) {
+void EmitDispatcher(X86Encoder& x86, const routines_t& routines, int32_t instructionCount) {
     const x86Label_t isNegative = x86.NewLabel();
     x86.Bind(routines.dispatchCall);
     x86.Op(X86_TEST, RAX, X86_Register(RAX));
     x86.Jump(X86_SIGN, isNegative);
 
-    if (checks & CHECK_JUMPS) {
-        x86.ArithmeticConstant(X86_CMP, X86_Register(RAX), instructionCount);
-        x86.Jump(X86_ABOVE_EQUAL, routines.traps[TRAP_OUTSIDE_CODE]);
-    }
+    x86.ArithmeticConstant(X86_CMP, X86_Register(RAX), instructionCount);
+    x86.Jump(X86_ABOVE_EQUAL, routines.traps[TRAP_OUTSIDE_CODE]);
     Compiler_EmitLanding(x86, routines, RAX, landing_t::PROCEDURE);
 
     x86.Bind(isNegative);
@@ -139,13 +137,13 @@ void EmitBlockCopy(X86Encoder& x86, const routines_t& routines) {
 
 }  // namespace
 
-routines_t Compiler_EmitRoutines(X86Encoder& x86, x86Label_t mainProcedure, int32_t instructionCount, int checks) {
+routines_t Compiler_EmitRoutines(X86Encoder& x86, x86Label_t mainProcedure, int32_t instructionCount) {
     routines_t routines = {x86.NewLabel(), x86.NewLabel(), x86.NewLabel(), x86.NewLabel()};
     for (x86Label_t& trap : routines.traps) trap = x86.NewLabel();
 
     EmitEntry(x86, routines, mainProcedure);
     EmitTraps(x86, routines);
-    EmitDispatcher(x86, routines, instructionCount, checks);
+    EmitDispatcher(x86, routines, instructionCount);
     EmitSystemCall(x86, routines);
     EmitBlockCopy(x86, routines);
     return routines;

@@ -17,8 +17,9 @@ constexpr generalRegister_t REG_OP_STACK_LIMIT = R15;
 constexpr generalRegister_t REG_LANDINGS = R12;
 constexpr generalRegister_t REG_CALL = R13;  // the compiledCall_t
 
-// The bits of vm_rtChecks. Without CHECK_DATA an address is masked instead.
-enum runtimeCheck_t { CHECK_PROGRAM_STACK = 1, CHECK_OP_STACK = 2, CHECK_JUMPS = 4, CHECK_DATA = 8 };
+// The bit of vm_rtChecks that still chooses: without it an address is masked instead. The bits for the two stacks and
+// for computed jumps and calls are not obeyed, since without those checks a module reaches the host's stack and code.
+enum runtimeCheck_t { CHECK_DATA = 8 };
 
 // Why compiled code gave up.
 enum trap_t : int32_t {
@@ -72,7 +73,7 @@ struct routines_t {
 };
 
 // Writes the entry, which calls `mainProcedure`, and the other routines.
-routines_t Compiler_EmitRoutines(X86Encoder& x86, x86Label_t mainProcedure, int32_t instructionCount, int checks);
+routines_t Compiler_EmitRoutines(X86Encoder& x86, x86Label_t mainProcedure, int32_t instructionCount);
 
 // Jumps to the instruction whose number is in `reg`, or traps unless its landing is of that kind.
 void Compiler_EmitLanding(X86Encoder& x86, const routines_t& routines, uint8_t reg, int32_t kind);

@@ -55,7 +55,7 @@ void Fuzz_Run(std::span<const uint8_t> input) {
     if (ends) Run(*vm);
 
     // With bad addresses trapped, and masked.
-    for (const char* checks : {"15", "7"}) {
+    for (const char* checks : {"15", "0"}) {
         Cvar_Set("vm_rtChecks", checks);
         vm = core.Load(input, VMI_COMPILED, KnownSystemCalls);
         if (ends) Run(*vm);

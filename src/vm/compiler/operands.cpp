@@ -11,6 +11,10 @@ namespace {
 // In the order of preference.
 constexpr generalRegister_t GENERAL_SCRATCH[] = {RAX, RDX, RCX, R8, R9, R10};
 
+// Of a bank's registers, for a constant: EAX stays free for the values that are computed from it.
+constexpr int VALUE_ORDER[] = {0, 1, 2, 3, 4, 5};
+constexpr int GENERAL_CONSTANT_ORDER[] = {1, 2, 0, 3, 4, 5};
+
 bool IsRegister(value_t value) {
     return value.kind == VALUE_IN_GENERAL || value.kind == VALUE_IN_XMM;
 }
@@ -74,9 +78,11 @@ bool Operands::IsOnStack(value_t reg) const {
     return std::count(stack_.begin(), stack_.begin() + depth_, reg) > 0;
 }
 
-Operands::scratch_t* Operands::BestFree(valueKind_t bank) {
+Operands::scratch_t* Operands::BestFree(valueKind_t bank, bool forConstant) {
+    const std::span<scratch_t> registers = Bank(bank);
     scratch_t* best = nullptr;
-    for (scratch_t& scratch : Bank(bank)) {
+    for (const int index : forConstant&& bank == VALUE_IN_GENERAL ? GENERAL_CONSTANT_ORDER : VALUE_ORDER) {
+        scratch_t& scratch = registers[index];
         if (scratch.reservations > 0 || IsOnStack(scratch.reg)) continue;
         if (!scratch.HasCache()) return &scratch;
         if (!best || std::tie(scratch.hits, scratch.lastUse) < std::tie(best->hits, best->lastUse)) best = &scratch;
@@ -98,8 +104,8 @@ Operands::scratch_t& Operands::Spill(valueKind_t bank) {
               depth_ * VM_WORD);
 }
 
-value_t Operands::Allocate(valueKind_t bank) {
-    scratch_t* free = BestFree(bank);
+value_t Operands::Allocate(valueKind_t bank, bool forConstant) {
+    scratch_t* free = BestFree(bank, forConstant);
     scratch_t& scratch = free ? *free : Spill(bank);
     scratch.ClearCache();
     scratch.reservations = 1;
@@ -136,7 +142,7 @@ value_t Operands::InRegister(value_t value, valueKind_t bank) {
     for (scratch_t& scratch : Bank(bank)) {
         if (isConstant && scratch.constant == value.number) return Hit(scratch);
     }
-    const value_t reg = Allocate(bank);
+    const value_t reg = Allocate(bank, isConstant);
     Move(reg, value);
     if (isConstant) Scratch(reg).constant = value.number;
     return reg;

@@ -41,7 +41,7 @@ public:
     void EndInstruction();
 
     // A register without a meaning. The cache that seems least useful goes, or else a value goes to its slot.
-    value_t Allocate(valueKind_t bank);
+    value_t Allocate(valueKind_t bank, bool forConstant = false);
 
     // Frees these very registers. Call it before popping.
     void Claim(std::initializer_list<generalRegister_t> registers);
@@ -95,7 +95,7 @@ private:
     value_t Hit(scratch_t& scratch);
     bool IsOnStack(value_t reg) const;
     bool IsSpare(value_t value);
-    scratch_t* BestFree(valueKind_t bank);
+    scratch_t* BestFree(valueKind_t bank, bool forConstant = false);
     scratch_t& Spill(valueKind_t bank);
     void StoreInSlot(int index);
 

@@ -4,6 +4,7 @@
 #include "abi/cgame.h"
 #include "abi/game_calls.h"
 #include "abi/ui.h"
+#include "base/error.h"
 #include "vm/compiler/generator.h"
 #include "vm/program.h"
 
@@ -60,6 +61,7 @@ void Enter(generator_t& g, const instruction_t& enter) {
 
 void Leave(generator_t& g) {
     g.operands.Move(RESULT, g.operands.Pop());
+    if (g.operands.Depth() != 0) Com_Error(ERROR_DROP, "%s: opStack corrupted on OP_LEAVE", "VM_Compile");
     MoveFrame(g, X86_ADD);
     g.x86.Op(X86_RET);
 }
@@ -206,6 +208,7 @@ void Gen_Program(generator_t& g) {
             g.operands.ForgetAll();
             g.x86.Bind(Gen_Label(g, g.next));
         }
+        g.operands.BeginInstruction(static_cast<int>(g.next));
         ++g.next;
         Generate(g, instruction);
         g.operands.EndInstruction();

@@ -69,9 +69,12 @@ value_t Operands::Pop() {
     return value;
 }
 
+void Operands::BeginInstruction(int instruction) {
+    instruction_ = instruction;
+}
+
 void Operands::EndInstruction() {
     for (scratch_t& scratch : scratch_) scratch.reservations = 0;
-    ++clock_;
 }
 
 bool Operands::IsOnStack(value_t reg) const {
@@ -100,8 +103,13 @@ Operands::scratch_t& Operands::Spill(valueKind_t bank) {
         }
         return Scratch(reg);
     }
-    Com_Error(ERROR_DROP, "%s: no free registers at opStack %i", bank == VALUE_IN_XMM ? "alloc_sx" : "alloc_rx",
-              depth_ * VM_WORD);
+    int preferred = 0, reserved = 0;
+    for (const scratch_t& scratch : Bank(bank)) {
+        preferred |= 1 << scratch.reg.number;
+        if (scratch.reservations > 0) reserved |= 1 << scratch.reg.number;
+    }
+    Com_Error(ERROR_DROP, "%s: no free registers at ip %i, pref %x, opStack %i, mask %04x",
+              bank == VALUE_IN_XMM ? "alloc_sx" : "alloc_rx", instruction_, preferred, depth_ * VM_WORD, reserved);
 }
 
 value_t Operands::Allocate(valueKind_t bank, bool forConstant) {
@@ -109,7 +117,7 @@ value_t Operands::Allocate(valueKind_t bank, bool forConstant) {
     scratch_t& scratch = free ? *free : Spill(bank);
     scratch.ClearCache();
     scratch.reservations = 1;
-    scratch.lastUse = clock_;
+    scratch.lastUse = instruction_;
     return scratch.reg;
 }
 
@@ -131,7 +139,7 @@ void Operands::Claim(std::initializer_list<generalRegister_t> registers) {
 value_t Operands::Hit(scratch_t& scratch) {
     ++scratch.reservations;
     ++scratch.hits;
-    scratch.lastUse = clock_;
+    scratch.lastUse = instruction_;
     return scratch.reg;
 }
 

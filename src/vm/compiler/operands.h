@@ -38,6 +38,8 @@ public:
     value_t Top() const { return stack_[depth_ - 1]; }
     void Push(value_t value);
     value_t Pop();
+    // Around the code of each instruction, or of the run of them that it begins.
+    void BeginInstruction(int instruction);
     void EndInstruction();
 
     // A register without a meaning. The cache that seems least useful goes, or else a value goes to its slot.
@@ -103,7 +105,7 @@ private:
     std::array<value_t, VM_MAX_OPERANDS> stack_;
     int depth_ = 0;
     std::array<scratch_t, 2 * REGISTERS_IN_BANK> scratch_ = MakeScratch();
-    int clock_ = 0;
+    int instruction_ = 0;  // also the clock by which registers were last used
 };
 
 // The operand for a value that is in a register or in its slot.

@@ -1,6 +1,7 @@
 #include "client/commands.h"
 
 #include "base/print.h"
+#include "client/cinematics/cinematics.h"
 #include "client/client.h"
 #include "client/connection/connection.h"
 #include "client/screen/video.h"
@@ -78,6 +79,7 @@ constexpr commandDefinition_t COMMANDS[] = {
     {"serverinfo", PrintServerInfo},
     {"systeminfo", PrintSystemInfo},
     {"modelist", CL_ListVideoModes_f},
+    {"cinematic", CL_PlayCinematic_f},
 };
 
 }  // namespace

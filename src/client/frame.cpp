@@ -1,5 +1,6 @@
 // One frame of the client.
 #include "base/print.h"
+#include "client/cinematics/cinematics.h"
 #include "client/client.h"
 #include "client/connection/connection.h"
 #include "client/console/console.h"
@@ -74,6 +75,7 @@ void CL_Frame(int msec, int realMsec) {
     ++cls.frameCount;
     SCR_UpdateScreen();
     S_Front_Update(realMsec);
+    SCR_RunCinematic();
     Con_RunConsole();
 }
 

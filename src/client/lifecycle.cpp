@@ -1,6 +1,7 @@
 // The client's start and end, and its share of a map change.
 #include "base/print.h"
 #include "client/browser/server_lists.h"
+#include "client/cinematics/cinematics.h"
 #include "client/client.h"
 #include "client/commands.h"
 #include "client/connection/connection.h"
@@ -122,6 +123,7 @@ void CL_MapLoading() {
 void CL_StopHunkUsers() {
     CL_ShutdownCGame();
     CL_ShutdownUI();
+    CIN_CloseAllVideos();
 }
 
 void CL_ShutdownAll() {

@@ -19,6 +19,9 @@ struct {
     std::vector<std::string> screen;
     refImports_t imports;
     video_config_t video;
+
+    std::vector<uint8_t> rawPicture;
+    std::vector<uint8_t> rawSamples;
 } recorded;
 
 std::ostream& operator<<(std::ostream& stream, vector3_t v) {
@@ -38,6 +41,7 @@ void OpenWindow(video_config_t& config) {
     recorded.video = {"recorder"};
     recorded.video.render_width = Cvar_GetIntegerValue("r_customWidth");
     recorded.video.render_height = Cvar_GetIntegerValue("r_customHeight");
+    recorded.video.max_texture_size = 2048;
     config = recorded.video;
     recorded.imports.CL_SetScaling(1, config.render_width, config.render_height);
 }
@@ -82,6 +86,14 @@ void AddDrawing(refExports_t& table) {
     table.RE_DropFrameCommands = [] { Note("DropFrameCommands"); };
     table.RE_ApplyBloomNow = [] {};
     table.RE_DrawStretchPic = DrawPicture;
+    table.RE_StretchRaw = [](int x, int y, int width, int height, int columns, int rows,
+                             std::span<const uint8_t> pixels, int handle, bool dirty) {
+        Note("StretchRaw", x, y, width, height, columns, rows, handle, dirty);
+        recorded.rawPicture.assign(pixels.begin(), pixels.end());
+    };
+    table.RE_UploadCinematic = [](int columns, int rows, std::span<const uint8_t>, int handle, bool dirty) {
+        Note("UploadCinematic", columns, rows, handle, dirty);
+    };
     table.RE_SetDrawColor = [](const vector4_t* c) {
         c ? Note("SetDrawColor", c->x, c->y, c->z, c->w) : Note("SetDrawColor");
     };
@@ -126,6 +138,14 @@ std::string Test_TakeCalls() {
 
 std::vector<std::string> Test_ScreenText() {
     return recorded.screen;
+}
+
+std::vector<uint8_t> Test_RawPicture() {
+    return recorded.rawPicture;
+}
+
+std::vector<uint8_t> Test_TakeRawSamples() {
+    return std::exchange(recorded.rawSamples, {});
 }
 
 const refExports_t* R_InitRefApi(int, const refImports_t& imports) {
@@ -187,4 +207,11 @@ void S_Front_StartBackgroundTrack(const char* intro, const char* loop) {
 }
 void S_Front_StopBackgroundTrack() {
     Note("StopBackgroundTrack");
+}
+void S_Front_RawSamples(std::span<const uint8_t> samples, int rate, int width, int channels, float volume) {
+    Note("RawSamples", samples.size(), rate, width, channels, volume);
+    recorded.rawSamples.insert(recorded.rawSamples.end(), samples.begin(), samples.end());
+}
+void S_Front_RestartRawStream() {
+    Note("RestartRawStream");
 }

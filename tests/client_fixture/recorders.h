@@ -10,3 +10,7 @@ std::string Test_TakeCalls();
 // The small characters of the last frame, row by row and without trailing blanks. The window is as large as
 // r_customWidth and r_customHeight were when it opened.
 std::vector<std::string> Test_ScreenText();
+
+// The pixels of the last raw picture, and the raw sound since the last call.
+std::vector<uint8_t> Test_RawPicture();
+std::vector<uint8_t> Test_TakeRawSamples();

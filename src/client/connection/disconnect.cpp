@@ -1,6 +1,7 @@
 // Leaving a server.
 #include "base/error.h"
 #include "base/print.h"
+#include "client/cinematics/cinematics.h"
 #include "client/client.h"
 #include "client/connection/connection.h"
 #include "client/downloads/downloads.h"
@@ -16,6 +17,7 @@ namespace {
 void StopGame(bool showMainMenu) {
     CL_ForgetDownload();
     CL_ShutdownCGame();
+    SCR_StopCinematic();
     S_Front_StopAllSounds();
     Key_ClearStates();
     if (showMainMenu) CL_CallUI(UI_SET_ACTIVE_MENU, MENU_NONE);
@@ -65,6 +67,7 @@ void CL_DisconnectToMenu() {
 }
 
 void CL_Disconnect_f() {
+    SCR_StopCinematic();
     Cvar_Set("ui_singlePlayerActive", "0");
     if (cls.state == CONN_DISCONNECTED || cls.state == CONN_CINEMATIC) return;
 

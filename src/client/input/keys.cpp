@@ -1,5 +1,6 @@
 #include "client/input/keys.h"
 
+#include "client/cinematics/cinematics.h"
 #include "client/client.h"
 #include "client/connection/connection.h"
 #include "client/console/console.h"
@@ -40,7 +41,12 @@ void ToggleConsole() {
 void AbandonGame() {
     Cmd_ClearArgs();
     Cvar_Set("com_errorMessage", "");
-    CL_DisconnectToMenu();
+    if (cls.state == CONN_CINEMATIC) {
+        SCR_StopCinematic();
+        CL_CallUI(UI_SET_ACTIVE_MENU, MENU_MAIN);
+    } else {
+        CL_DisconnectToMenu();
+    }
 }
 
 void PressEscape() {

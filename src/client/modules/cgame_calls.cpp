@@ -1,6 +1,7 @@
 // The system calls of the client-game module.
 #include "base/error.h"
 #include "botlib/source_calls.h"
+#include "client/cinematics/calls.h"
 #include "client/client.h"
 #include "client/connection/connection.h"
 #include "client/modules/common_calls.h"
@@ -145,7 +146,8 @@ callResult_t RendererCall(cgameSyscall_t call, const SyscallArgs& args) {
 
 intptr_t CL_CGameSystemCalls(const SyscallArgs& args) {
     const auto call = static_cast<cgameSyscall_t>(args.Number());
-    for (const auto group : {CL_CommonCall<cgameSyscall_t>, CollisionCall, GameCall, SoundCall, RendererCall}) {
+    for (const auto group : {CL_CommonCall<cgameSyscall_t>, CollisionCall, GameCall, SoundCall, RendererCall,
+                             CL_CinematicCall<cgameSyscall_t>}) {
         if (const callResult_t result = group(call, args)) return *result;
     }
     if (const callResult_t result = VM_SharedSystemCall(args)) return *result;

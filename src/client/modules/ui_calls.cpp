@@ -3,6 +3,7 @@
 #include "base/print.h"
 #include "botlib/source_calls.h"
 #include "client/browser/server_lists.h"
+#include "client/cinematics/calls.h"
 #include "client/client.h"
 #include "client/modules/common_calls.h"
 #include "client/modules/modules.h"
@@ -109,7 +110,8 @@ callResult_t BrowserCall(uiSyscall_t call, const SyscallArgs& args) {
 
 intptr_t CL_UISystemCalls(const SyscallArgs& args) {
     const auto call = static_cast<uiSyscall_t>(args.Number());
-    for (const auto group : {CL_CommonCall<uiSyscall_t>, KeyCall, ClientCall, BrowserCall}) {
+    for (const auto group :
+         {CL_CommonCall<uiSyscall_t>, KeyCall, ClientCall, BrowserCall, CL_CinematicCall<uiSyscall_t>}) {
         if (const callResult_t result = group(call, args)) return *result;
     }
     if (const callResult_t result = VM_SharedSystemCall(args)) return *result;

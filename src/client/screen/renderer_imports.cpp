@@ -1,5 +1,6 @@
 // The services that the renderer gets of the engine.
 #include "base/print.h"
+#include "client/cinematics/cinematics.h"
 #include "client/jpeg.h"
 #include "client/screen/video.h"
 #include "client/state.h"
@@ -80,7 +81,9 @@ void AddFileServices(refImports_t& imports) {
     imports.SaveJPGToBuffer = SaveJPGToBuffer;
     imports.SaveJPG = SaveJPG;
     imports.LoadJPG = LoadJPG;
-    imports.CIN_PlayCinematic = [](const char*, int, int, int, int, int) { return -1; };
+    imports.CIN_PlayCinematic = CIN_PlayCinematic;
+    imports.CIN_RunCinematic = [](int handle) { CIN_RunCinematic(handle); };
+    imports.CIN_UploadCinematic = CIN_UploadCinematic;
 }
 
 void AddWindowServices(refImports_t& imports) {

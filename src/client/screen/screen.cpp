@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/error.h"
+#include "client/cinematics/cinematics.h"
 #include "client/client.h"
 #include "client/console/console.h"
 #include "client/modules/modules.h"
@@ -100,6 +101,7 @@ void DrawState(stereoEye_t eye) {
         CL_DrawCGameFrame(eye);
         DrawRecordingNote();
         break;
+    case CONN_CINEMATIC: SCR_DrawCinematic(); break;
     default: Com_Error(ERROR_FATAL, "SCR_DrawScreenField: bad cls.state");
     }
 }

@@ -1,6 +1,7 @@
 #include "client/commands.h"
 
 #include "base/print.h"
+#include "client/capture/capture.h"
 #include "client/cinematics/cinematics.h"
 #include "client/client.h"
 #include "client/connection/connection.h"
@@ -80,6 +81,9 @@ constexpr commandDefinition_t COMMANDS[] = {
     {"systeminfo", PrintSystemInfo},
     {"modelist", CL_ListVideoModes_f},
     {"cinematic", CL_PlayCinematic_f},
+    {"video", CL_Video_f},
+    {"video-pipe", CL_Video_f},
+    {"stopvideo", CL_StopVideo_f},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // One frame of the client.
 #include "base/print.h"
+#include "client/capture/capture.h"
 #include "client/cinematics/cinematics.h"
 #include "client/client.h"
 #include "client/connection/connection.h"
@@ -63,6 +64,7 @@ void CL_Frame(int msec, int realMsec) {
     cls.realFrameTime = realMsec;
     OpenMenuWhenIdle();
 
+    msec = CL_CaptureFrameTime(msec);
     AdvanceTime(msec);
     SCR_GraphFrameTime(msec);
     SendChangedUserinfo();
@@ -80,5 +82,5 @@ void CL_Frame(int msec, int realMsec) {
 }
 
 bool CL_NoDelay() {
-    return Cvar_IsOn(com.timedemo) && connection.playback.active;
+    return (Cvar_IsOn(com.timedemo) && connection.playback.active) || CL_VideoRecording();
 }

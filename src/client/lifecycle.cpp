@@ -1,6 +1,7 @@
 // The client's start and end, and its share of a map change.
 #include "base/print.h"
 #include "client/browser/server_lists.h"
+#include "client/capture/capture.h"
 #include "client/cinematics/cinematics.h"
 #include "client/client.h"
 #include "client/commands.h"
@@ -127,6 +128,7 @@ void CL_StopHunkUsers() {
 }
 
 void CL_ShutdownAll() {
+    CL_CloseAVI();
     S_Front_DisableSounds();
     CL_ShutdownCGame();
     CL_ShutdownUI();

@@ -1,6 +1,7 @@
 #include "engine/hooks.h"
 
 #include "base/print.h"
+#include "client/capture/capture.h"
 #include "client/client.h"
 #include "collision/collision.h"
 #include "common/hooks.h"
@@ -14,6 +15,7 @@
 #include "platform/host.h"
 #include "server/bots.h"
 #include "server/server.h"
+#include "sound/sound.h"
 #include "vm/vm.h"
 
 namespace {
@@ -70,6 +72,9 @@ void ConnectServer() {
 void ConnectClient() {
     cl_hooks.shutdownServer = SV_Shutdown;
     cl_hooks.runServerFrame = SV_Frame;
+    snd_hooks.videoRecording = CL_VideoRecording;
+    snd_hooks.writeAudioFrame = CL_WriteAVIAudioFrame;
+    sys_hooks.mayMinimize = CL_CaptureAllowsMinimizing;
 }
 
 }  // namespace

@@ -93,6 +93,12 @@ soundHandle_t S_Front_RegisterSound(const char* name, bool) {
     return operations.registerSound ? operations.registerSound(name) : 0;
 }
 
+std::optional<soundOutput_t> S_Front_Output() {
+    if (!S_HasDevice()) return std::nullopt;
+    const sound_dma_t& device = SNDDMA_Output();
+    return soundOutput_t{device.speed, device.channels, device.samplebits};
+}
+
 void S_Front_RestartRawStream() {
     S_RestartRawStream();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "base/vector.h"
@@ -64,6 +65,14 @@ void S_Front_Update(int milliseconds);
 // Both silence every channel; the first also ends the music.
 void S_Front_StopAllSounds();
 void S_Front_ClearSoundBuffer();
+
+// The format of what the mixer writes, while an output runs. Samples of 32 bits are floats.
+struct soundOutput_t {
+    int rate = 0;
+    int channels = 0;
+    int bits = 0;
+};
+std::optional<soundOutput_t> S_Front_Output();
 
 void S_Front_SoundInfo();
 void S_Front_SoundList();

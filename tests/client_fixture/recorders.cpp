@@ -22,6 +22,7 @@ struct {
 
     std::vector<uint8_t> rawPicture;
     std::vector<uint8_t> rawSamples;
+    std::optional<soundOutput_t> soundOutput;
 } recorded;
 
 std::ostream& operator<<(std::ostream& stream, vector3_t v) {
@@ -91,6 +92,9 @@ void AddDrawing(refExports_t& table) {
         Note("StretchRaw", x, y, width, height, columns, rows, handle, dirty);
         recorded.rawPicture.assign(pixels.begin(), pixels.end());
     };
+    table.RE_CaptureVideoFrame = [](int width, int height, std::span<uint8_t>, std::span<uint8_t>, bool jpeg) {
+        Note("CaptureVideoFrame", width, height, jpeg);
+    };
     table.RE_UploadCinematic = [](int columns, int rows, std::span<const uint8_t>, int handle, bool dirty) {
         Note("UploadCinematic", columns, rows, handle, dirty);
     };
@@ -142,6 +146,10 @@ std::vector<std::string> Test_ScreenText() {
 
 std::vector<uint8_t> Test_RawPicture() {
     return recorded.rawPicture;
+}
+
+void Test_SetSoundOutput(std::optional<soundOutput_t> output) {
+    recorded.soundOutput = output;
 }
 
 std::vector<uint8_t> Test_TakeRawSamples() {
@@ -214,4 +222,7 @@ void S_Front_RawSamples(std::span<const uint8_t> samples, int rate, int width, i
 }
 void S_Front_RestartRawStream() {
     Note("RestartRawStream");
+}
+std::optional<soundOutput_t> S_Front_Output() {
+    return recorded.soundOutput;
 }

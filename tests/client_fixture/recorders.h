@@ -1,8 +1,11 @@
 // A renderer and a sound system that are linked in place of the real ones, and keep a log.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "sound/sound.h"
 
 // The calls since the last time, one to a line, with their arguments.
 std::string Test_TakeCalls();
@@ -14,3 +17,6 @@ std::vector<std::string> Test_ScreenText();
 // The pixels of the last raw picture, and the raw sound since the last call.
 std::vector<uint8_t> Test_RawPicture();
 std::vector<uint8_t> Test_TakeRawSamples();
+
+// What S_Front_Output answers; none at first.
+void Test_SetSoundOutput(std::optional<soundOutput_t> output);

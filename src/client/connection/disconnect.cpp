@@ -1,11 +1,13 @@
 // Leaving a server.
 #include "base/error.h"
 #include "base/print.h"
+#include "client/capture/capture.h"
 #include "client/cinematics/cinematics.h"
 #include "client/client.h"
 #include "client/connection/connection.h"
 #include "client/downloads/downloads.h"
 #include "client/modules/modules.h"
+#include "client/screen/screen.h"
 #include "client/state.h"
 #include "common/state.h"
 #include "filesystem/pure.h"
@@ -47,6 +49,11 @@ bool RestoreGameDirectory() {
 bool CL_Disconnect(bool showMainMenu) {
     const ScopedFlag disconnecting{cls.disconnecting};
 
+    // The capture gets the last picture first.
+    if (CL_VideoRecording()) {
+        SCR_DrawExtraFrame();
+        CL_CloseAVI();
+    }
     StopGame(showMainMenu);
     if (CL_GameSwitch()) return false;
 

@@ -1,5 +1,6 @@
 // The services that the renderer gets of the engine.
 #include "base/print.h"
+#include "client/capture/capture.h"
 #include "client/cinematics/cinematics.h"
 #include "client/jpeg.h"
 #include "client/screen/video.h"
@@ -84,6 +85,7 @@ void AddFileServices(refImports_t& imports) {
     imports.CIN_PlayCinematic = CIN_PlayCinematic;
     imports.CIN_RunCinematic = [](int handle) { CIN_RunCinematic(handle); };
     imports.CIN_UploadCinematic = CIN_UploadCinematic;
+    imports.CL_WriteAVIVideoFrame = CL_WriteAVIVideoFrame;
 }
 
 void AddWindowServices(refImports_t& imports) {

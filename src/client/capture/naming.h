@@ -1,0 +1,6 @@
+// The name of a capture's next file, when the one that it writes is full.
+#pragma once
+
+#include <string>
+
+std::string CL_NextCaptureFileName();

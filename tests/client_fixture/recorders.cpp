@@ -23,6 +23,8 @@ struct {
     std::vector<uint8_t> rawPicture;
     std::vector<uint8_t> rawSamples;
     std::optional<soundOutput_t> soundOutput;
+    std::array<plane_t, 5> frustum = {};
+    std::vector<std::vector<polyVertex_t>> polygons;
 } recorded;
 
 std::ostream& operator<<(std::ostream& stream, vector3_t v) {
@@ -108,6 +110,7 @@ void AddDrawing(refExports_t& table) {
     };
     table.RE_AddPolyToScene = [](refHandle_t shader, int each, std::span<const polyVertex_t> vertexes) {
         Note("AddPoly", shader, each, vertexes.size());
+        recorded.polygons.emplace_back(vertexes.begin(), vertexes.end());
     };
     table.RE_AddDlightToScene = [](vector3_t at, float size, vector3_t color) { Note("AddLight", at, size, color); };
     table.RE_AddAdditiveDlightToScene = [](vector3_t at, float size, vector3_t color) {
@@ -121,6 +124,7 @@ void AddDrawing(refExports_t& table) {
 void AddQueries(refExports_t& table) {
     table.RE_SampleLightGrid = [](vector3_t at) { return std::optional{lightSample_t{at, at * 2, at * 3}}; };
     table.RE_GetModelBounds = [](refHandle_t model) { return bounds_t{{-1.0f * model, 0, 0}, {1.0f * model, 0, 0}}; };
+    table.RE_GetViewFrustum = []() -> std::span<const plane_t, 5> { return recorded.frustum; };
     table.RE_PointInPVS = [](vector3_t from, vector3_t to) { return Note("PointInPVS", from, to) != 0; };
     table.RE_NextEntityToken = [](std::span<char> buffer) { return Y_strncpyz(buffer, "worldspawn"), true; };
     table.RE_InterpolateTag = [](tagOrientation_t& tag, refHandle_t model, int from, int to, float share,
@@ -146,6 +150,14 @@ std::vector<std::string> Test_ScreenText() {
 
 std::vector<uint8_t> Test_RawPicture() {
     return recorded.rawPicture;
+}
+
+void Test_SetViewFrustum(const std::array<plane_t, 5>& planes) {
+    recorded.frustum = planes;
+}
+
+std::vector<std::vector<polyVertex_t>> Test_TakePolygons() {
+    return std::exchange(recorded.polygons, {});
 }
 
 void Test_SetSoundOutput(std::optional<soundOutput_t> output) {

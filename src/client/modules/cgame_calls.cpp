@@ -8,6 +8,7 @@
 #include "client/modules/modules.h"
 #include "client/screen/video.h"
 #include "client/state.h"
+#include "client/trigger_view.h"
 #include "collision/collision.h"
 #include "common/keys.h"
 #include "sound/sound.h"
@@ -84,7 +85,10 @@ callResult_t GameCall(cgameSyscall_t call, const SyscallArgs& args) {
 
 callResult_t CollisionCall(cgameSyscall_t call, const SyscallArgs& args) {
     switch (call) {
-    case trap_CM_LoadMap: CM_LoadMap(args.Text(1), true); break;
+    case trap_CM_LoadMap:
+        CM_LoadMap(args.Text(1), true);
+        CL_BuildTriggerVis();
+        break;
     case trap_CM_NumInlineModels: return CM_NumInlineModels();
     case trap_CM_InlineModel: return CM_InlineModel(args.Int(1));
     case trap_CM_TempBoxModel: return CM_TempBoxModel({Vector(args, 1), Vector(args, 2)}, false);
@@ -127,7 +131,10 @@ callResult_t RendererCall(cgameSyscall_t call, const SyscallArgs& args) {
     switch (call) {
     case trap_R_AddPolysToScene: CL_Call_AddPolys(args, args.Int(4)); break;
     case trap_R_AddAdditiveLightToScene: CL_Call_AddLight(args, true); break;
-    case trap_R_RenderScene: re.R_RenderScene(args.In<sceneDef_t>(1)); break;
+    case trap_R_RenderScene:
+        CL_AddTriggerVisToScene();
+        re.R_RenderScene(args.In<sceneDef_t>(1));
+        break;
     case trap_GetGlconfig: args.Out<video_config_t>(1) = cls.display.config; break;
     case trap_R_LoadWorldMap: re.RE_LoadWorldMap(args.Text(1)); break;
     case trap_R_RegisterShader: return re.RE_RegisterShader(args.Text(1));

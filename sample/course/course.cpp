@@ -46,6 +46,8 @@ sceneModel_t World() {
         world.brushes.push_back(Dressed(Scene_Ramp(slope, PLANETYPE_X), TRACK_SHADER));
 
     world.brushes.push_back(Scene_Box(WATER, WATER_SHADER));
+    world.brushes.push_back(Scene_Box(CLIP_PILLAR, CLIP_SHADER));
+    world.brushes.push_back(Scene_Box(ICE, ICE_SHADER));
     world.brushes.push_back(Scene_Box(DOOR_PORTAL, PORTAL_SHADER));
     return world;
 }

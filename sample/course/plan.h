@@ -31,6 +31,10 @@ constexpr vector3_t RUNNER_START = {64, 0, 25};
 constexpr bounds_t START_LINE = {{160, -192, 0}, {176, 192, 256}};
 constexpr bounds_t FINISH_LINE = {{2080, -192, 0}, {2096, 192, 256}};
 
+// Round the corner in the gallery: a pillar that stops runners but nothing else, and a sheet of ice on the floor.
+constexpr bounds_t CLIP_PILLAR = {{272, -528, 0}, {304, -496, 128}};
+constexpr bounds_t ICE = {{96, -560, 0}, {240, -464, 2}};
+
 // As the sky's shader has it: 236 degrees round, and 52 up.
 constexpr vector3_t TOWARDS_SUN = {-0.344f, -0.51f, 0.788f};
 
@@ -49,3 +53,5 @@ inline const sceneShader_t WATER_SHADER = {"textures/course/water", CONTENTS_WAT
                                            SURF_NONSOLID | SURF_NOLIGHTMAP};
 inline const sceneShader_t PORTAL_SHADER = {"textures/course/areaportal", CONTENTS_AREAPORTAL, UNSEEN};
 inline const sceneShader_t TRIGGER_SHADER = {"textures/course/trigger", CONTENTS_TRIGGER, UNSEEN};
+inline const sceneShader_t CLIP_SHADER = {"textures/course/clip", CONTENTS_PLAYERCLIP, UNSEEN};
+inline const sceneShader_t ICE_SHADER = {"textures/course/ice", CONTENTS_SOLID, SURF_SLICK};

@@ -56,6 +56,13 @@ paint_t Wall(float u, float v) {
     return paint;
 }
 
+paint_t Ice(float u, float v) {
+    const float streaks = Paint_Noise(u, v, 6, 2, 4, 11);
+    const float cracks = Paint_Ramp(0.02f, 0, std::abs(Paint_Noise(u, v, 5, 5, 3, 12)));
+    return {Paint_Mix({0.66f, 0.8f, 0.9f}, {0.9f, 0.96f, 1}, 0.5f + 0.4f * streaks) * (1 - 0.2f * cracks),
+            -0.002f * cracks};
+}
+
 paint_t Floor(float u, float v) {
     return Masonry(u, v, Cell(u, v, 4, 4, 0.5f), {0.7f, 0.66f, 0.6f}, {0.85f, 0.8f, 0.71f}, {0.42f, 0.41f, 0.33f},
                    0.8f);
@@ -222,8 +229,9 @@ std::vector<coursePicture_t> Course_Pictures() {
         Texture("banner", 128, 256, Banner),     Texture("ivy", 256, 256, Ivy),
         Texture("water", 256, 256, Water),       Texture("glow", 64, 64, Glow),
         Texture("brass", 64, 64, Brass),         Texture("clouds", 512, 512, Clouds),
-        SkySide("rt", {0, -1, 0}, {0, 0, 1}),    SkySide("lf", {0, 1, 0}, {0, 0, 1}),
-        SkySide("bk", {1, 0, 0}, {0, 0, 1}),     SkySide("ft", {-1, 0, 0}, {0, 0, 1}),
-        SkySide("up", {0, -1, 0}, {-1, 0, 0}),   SkySide("dn", {0, -1, 0}, {1, 0, 0}),
+        Texture("ice", 256, 256, Ice),           SkySide("rt", {0, -1, 0}, {0, 0, 1}),
+        SkySide("lf", {0, 1, 0}, {0, 0, 1}),     SkySide("bk", {1, 0, 0}, {0, 0, 1}),
+        SkySide("ft", {-1, 0, 0}, {0, 0, 1}),    SkySide("up", {0, -1, 0}, {-1, 0, 0}),
+        SkySide("dn", {0, -1, 0}, {1, 0, 0}),
     };
 }

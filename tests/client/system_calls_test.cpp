@@ -21,7 +21,8 @@ struct call_t {
 };
 
 constexpr call_t CGAME_CALLS[] = {
-    {"cg 18 'maps/course.bsp; cg 19; cg 20 1", "= 0|= 4|= 1"},
+    {"cg 18 'maps/course.bsp; cg 19; cg 20 1",
+     "= 0|= 4|= 1|RegisterShader tcRenderShader|RegisterShader tcRenderShader|RegisterShader tcRenderShader"},
     {"cg 23 1100,0,-64 0; cg 24 1780,0,64 1 100,0,0 0,0,0", "= 536870944|= 1"},
     {"cg 25 @f6 64,0,100 64,0,-100 0 0 0 1", "= 0 0 0 0 64 0 0"},
     {"cg 83 @f6 64,0,100 64,0,-100 -8,-8,-24 8,8,8 0 1", "= 0 0 0 0 64 0 24"},

@@ -58,7 +58,8 @@ TEST(World, LinkingDescribesTheEntity) {
     EXPECT_EQ(runner.r.absmin, (vector3_t{48, -16, 7}));
     EXPECT_EQ(runner.r.linkcount, 1);
 
-    game.LinkBox(2, {}, Bounds_Widened({}, 3000));
+    // Through every room at a runner's height, in fewer leafs than an entity keeps.
+    game.LinkBox(2, {}, {{0, -600, 0}, {2200, 300, 100}});
     EXPECT_EQ(sv.svEntities[2].numClusters, MAX_ENTITY_CLUSTERS);
     EXPECT_EQ(sv.svEntities[2].lastCluster, CM_NumClusters() - 1);
 

@@ -15,6 +15,9 @@ using testing::HasSubstr;
 
 namespace {
 
+// Bots are players, and so are stopped by player clips.
+constexpr int32_t PLAYER_SOLID = CONTENTS_SOLID | CONTENTS_PLAYERCLIP;
+
 // Patches become boxes for bots, so the two worlds are compared without them.
 mapScene_t CourseWithoutCurves() {
     mapScene_t scene = Course_Scene();
@@ -45,7 +48,7 @@ TEST_F(Areas, LieExactlyWhereThePlayerFits) {
         const int area = AAS_PointAreaNum(point);
         for (const int presence : {PRESENCETYPE_STAND, PRESENCETYPE_CROUCH}) {
             const bool fits =
-                !CM_BoxTrace(point, point, AAS_PresenceTypeBoundingBox(presence), 0, CONTENTS_SOLID, false).startsolid;
+                !CM_BoxTrace(point, point, AAS_PresenceTypeBoundingBox(presence), 0, PLAYER_SOLID, false).startsolid;
             ASSERT_EQ((AAS_PresenceAtPoint(point) & presence) != 0, fits)
                 << point.x << ' ' << point.y << ' ' << point.z;
         }
@@ -73,7 +76,7 @@ TEST_F(Areas, TracesEndWhereTheCollisionModelSays) {
     for (int i = 0; i < 2000; ++i) {
         const vector3_t start = PointInARoom();
         const vector3_t end = PointInARoom();
-        const trace_t expected = CM_BoxTrace(start, end, STAND_BOX, 0, CONTENTS_SOLID, false);
+        const trace_t expected = CM_BoxTrace(start, end, STAND_BOX, 0, PLAYER_SOLID, false);
         const aas_box_trace_t trace = AAS_TraceBoundingBox(start, end, PRESENCETYPE_STAND, AAS_IGNORE_ENTITIES);
         ASSERT_EQ(trace.startSolid != 0, expected.startsolid != 0);
         if (trace.startSolid || expected.fraction == 0) continue;

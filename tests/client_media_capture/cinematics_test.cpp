@@ -68,6 +68,7 @@ TEST_F(Cinematics, BrokenVideosEndAndGiveBackTheirHandles) {
         {"a codebook cut short", roqWriter_t{}.Info(16, 16).Chunk(CODEBOOK, 0x0101, {1, 2, 3}).PlainFrame(4)},
         {"a chunk beyond the end", cut(Good(1).Chunk(SOUND_MONO, 0, std::vector<uint8_t>(100)), 50)},
         {"an unknown chunk", roqWriter_t{}.Info(16, 16).Chunk(0x2000, 0, {})},
+        {"a first chunk too large to hold", roqWriter_t{}.Chunk(SOUND_MONO, 0, std::vector<uint8_t>(70000))},
         {"a picture before the size", roqWriter_t{}.GreyCodebook(1).PlainFrame(4).Info(16, 16)},
         {"no picture at all", roqWriter_t{}.Info(16, 16).Chunk(SOUND_MONO, 0, {1, 2, 3})},
     };

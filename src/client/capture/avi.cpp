@@ -82,12 +82,15 @@ struct capture_t {
     uint32_t totalAudioBytes = 0;
     uint32_t largestFrame = 0;
 
-    std::vector<uint8_t> captureBuffer;
-    std::vector<uint8_t> encodeBuffer;
     std::vector<uint8_t> audioBuffer;
 };
 
 capture_t capture;
+
+// The renderer fills these at the end of the frame that asked, which may come after the capture closed; so they
+// outlive it.
+std::vector<uint8_t> captureBuffer;
+std::vector<uint8_t> encodeBuffer;
 
 class byteWriter_t {
 public:
@@ -301,9 +304,9 @@ bool CL_OpenAVIForWriting(const char* name, bool pipe) {
     capture.framePeriod = MICROSECONDS / capture.frameRate;
     capture.width = cls.display.captureWidth;
     capture.height = cls.display.captureHeight;
-    capture.captureBuffer.resize(size_t{static_cast<unsigned>(capture.width)} * capture.height * 4 + CAPTURE_SLACK);
-    capture.encodeBuffer.resize(size_t{(static_cast<unsigned>(capture.width) * RGB_BYTES + 3) & ~3u} *
-                                static_cast<unsigned>(capture.height));
+    captureBuffer.resize(size_t{static_cast<unsigned>(capture.width)} * capture.height * 4 + CAPTURE_SLACK);
+    encodeBuffer.resize(size_t{(static_cast<unsigned>(capture.width) * RGB_BYTES + 3) & ~3u} *
+                        static_cast<unsigned>(capture.height));
     TakeAudioFormat();
 
     capture.moviOffset = HeaderBytes();
@@ -346,8 +349,7 @@ void CL_WriteAVIAudioFrame(std::span<const uint8_t> samples) {
 
 void CL_TakeVideoFrame() {
     if (!capture.fileOpen || !re.RE_CaptureVideoFrame) return;
-    re.RE_CaptureVideoFrame(capture.width, capture.height, capture.captureBuffer, capture.encodeBuffer,
-                            capture.motionJpeg);
+    re.RE_CaptureVideoFrame(capture.width, capture.height, captureBuffer, encodeBuffer, capture.motionJpeg);
 }
 
 bool CL_CloseAVI() {

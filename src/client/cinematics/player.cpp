@@ -173,6 +173,7 @@ void ChunkStep(cinematic_t& video) {
         if (video.position >= video.fileLength) return ReachEnd(video);
 
         const roqChunkHeader_t chunk = video.chunk;
+        if (chunk.size > ROQ_LARGEST_CHUNK) return Refuse(video, "a chunk is too large");
         const auto wanted = std::span{chunkBuffer}.first(chunk.size + ROQ_HEADER_BYTES);
         const int read = FS_Read(wanted, video.file);
         if (read < static_cast<int>(chunk.size)) return Refuse(video, "a chunk is cut short");

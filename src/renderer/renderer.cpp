@@ -34,9 +34,15 @@ constexpr int DEVICE_LIFETIME_MSEC = 48 * 60 * 60 * 1000;
 constexpr int SUPERSAMPLE_FACTOR = 2;
 
 constexpr commandDefinition_t COMMANDS[] = {
-    {"imagelist", R_PrintImageList},   {"shaderlist", R_PrintShaderList}, {"skinlist", R_PrintSkinList},
-    {"modellist", R_ListModels},       {"screenshot", R_Screenshot_f},    {"screenshotJPEG", R_Screenshot_f},
-    {"screenshotBMP", R_Screenshot_f}, {"gfxinfo", R_GfxInfo_f},          {"vkinfo", R_VkInfo_f},
+    {"imagelist", R_PrintImageList}, {"shaderlist", R_PrintShaderList}, {"skinlist", R_PrintSkinList},
+    {"modellist", R_ListModels},     {"gfxinfo", R_GfxInfo_f},          {"vkinfo", R_VkInfo_f},
+};
+
+// These live as long as the window: a screenshot asked for while a level loads is taken of the first frame after it.
+constexpr commandDefinition_t CAPTURE_COMMANDS[] = {
+    {"screenshot", R_Screenshot_f},
+    {"screenshotJPEG", R_Screenshot_f},
+    {"screenshotBMP", R_Screenshot_f},
 };
 
 bool HasWindow() {
@@ -50,7 +56,7 @@ void ForgetLevel() {
     backEnd.entity = &backEnd.noEntity;
     tess = {};
     worldLightmaps = {};
-    R_CancelCaptures();
+    R_CancelLevelCaptures();
 }
 
 void ChooseRenderSize() {
@@ -99,6 +105,9 @@ void R_Init() {
     R_BuildNoiseTables();
 
     for (const commandDefinition_t& command : COMMANDS) ri.Cmd_AddCommand(command.name, command.function);
+    if (!HasWindow()) {
+        for (const commandDefinition_t& command : CAPTURE_COMMANDS) ri.Cmd_AddCommand(command.name, command.function);
+    }
     R_RegisterVariables(!HasWindow());
     R_InitSceneStore();
     R_InitCommandList();
@@ -134,6 +143,8 @@ void StopDevice(refShutdownCode_t code) {
 
     ri.GLW_ShutdownVulkan(deviceChanged || code == SHUTDOWN_UNLOAD_LIBRARY);
     video = {};
+    for (const commandDefinition_t& command : CAPTURE_COMMANDS) ri.Cmd_RemoveCommand(command.name);
+    R_CancelCaptures();
 }
 
 void RE_Shutdown(refShutdownCode_t code) {

@@ -97,6 +97,16 @@ TEST(Lifecycle, ScreenshotsAreNamedAndReportedTruthfully) {
 
     EXPECT_THAT(shoot("screenshot ../../escaped"), Not(HasSubstr("Wrote")));
     EXPECT_FALSE(std::filesystem::exists(r.core.RootPath() / "escaped.tga"));
+
+    // Asked for while the next level loads, it shows the first frame drawn after it; a level shot needs its level.
+    r->RE_Shutdown(SHUTDOWN_KEEP_ALL);
+    Hunk_Clear();
+    Test_Run("screenshotBMP later; screenshot levelshot");
+    r.Start(SHUTDOWN_KEEP_ALL);
+    EXPECT_EQ(shoot(""), "Wrote screenshots/later.bmp\n");
+    Test_Run("screenshot gone");
+    r.Start(SHUTDOWN_DESTROY_WINDOW);
+    EXPECT_EQ(shoot(""), "");
 }
 
 }  // namespace

@@ -247,6 +247,11 @@ void R_CancelCaptures() {
     requests = {};
 }
 
+void R_CancelLevelCaptures() {
+    requests.shots[SHOT_LEVEL].reset();
+    requests.video.reset();
+}
+
 void R_CancelVideoCapture() {
     requests.video.reset();
 }

@@ -18,5 +18,8 @@ void R_WriteCaptures();
 
 void R_CancelCaptures();
 
+// Forgets what needs the level or buffers lent for a frame; screenshots wait for the next frame drawn.
+void R_CancelLevelCaptures();
+
 // A video frame's buffers are lent for one frame only.
 void R_CancelVideoCapture();

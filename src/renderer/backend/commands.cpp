@@ -33,7 +33,8 @@ commandMark_t R_MarkCommandList() {
 
 void R_RepeatViewsForScreenMap(commandMark_t mark) {
     const std::span views = list.bytes.subspan(mark.position, list.used - mark.position);
-    if (views.empty()) return;
+    // Without room for the copies the views are drawn once, into the frame.
+    if (views.empty() || views.size() > list.bytes.size() - list.used) return;
     R_QueueCommandBytes(views);
 
     uint8_t* lastView = views.last(sizeof(drawSurfacesCommand_t)).data();

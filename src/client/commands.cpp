@@ -3,6 +3,7 @@
 #include "base/print.h"
 #include "client/client.h"
 #include "client/connection/connection.h"
+#include "client/demo/demo.h"
 #include "client/screen/video.h"
 #include "client/state.h"
 #include "common/cvar.h"
@@ -78,6 +79,10 @@ constexpr commandDefinition_t COMMANDS[] = {
     {"serverinfo", PrintServerInfo},
     {"systeminfo", PrintSystemInfo},
     {"modelist", CL_ListVideoModes_f},
+
+    {"record", CL_Record_f, CL_CompleteRecordName},
+    {"stoprecord", CL_StopRecord_f},
+    {"demo", CL_PlayDemo_f, CL_CompleteDemoName},
 };
 
 }  // namespace

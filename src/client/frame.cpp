@@ -3,6 +3,7 @@
 #include "client/client.h"
 #include "client/connection/connection.h"
 #include "client/console/console.h"
+#include "client/demo/demo.h"
 #include "client/input/user_commands.h"
 #include "client/modules/modules.h"
 #include "client/screen/screen.h"
@@ -62,6 +63,7 @@ void CL_Frame(int msec, int realMsec) {
     cls.realFrameTime = realMsec;
     OpenMenuWhenIdle();
 
+    CL_AutoRecordDemo();
     AdvanceTime(msec);
     SCR_GraphFrameTime(msec);
     SendChangedUserinfo();

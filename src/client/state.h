@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "abi/cgame.h"
 #include "abi/client.h"
@@ -109,12 +110,26 @@ struct demoRecording_t {
     bool waiting = false;       // for a snapshot that is no delta
     bool fitsLegacy = false;    // it holds nothing that protocol 68 lacks
     bool singlePlayer = false;  // no note of it is shown
+    bool explicitName = false;  // the user named it, so it replaces a file of that name
     File file;
+    std::string name;  // "demos/..." without extension
     std::string displayName;
+    int32_t lastWrittenCommand = 0;
+
+    // What a recording made during playback writes its snapshots against.
+    int32_t messageCounter = 0;
+    bool deltaAllowed = false;
+    int32_t lastSnapshotMessage = 0;
+    playerState_t lastPlayer = {};
+    std::vector<entityState_t> lastEntities;  // in rising order of number
 };
 
 struct demoPlayback_t {
     bool active = false;
+    File file;
+    bool firstFrameSkipped = false;
+    std::optional<int> timeDemoStart;  // on Sys_Milliseconds
+    int timeDemoFrames = 0;
     int timeDemoBaseTime = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "base/print.h"
 #include "client/client.h"
 #include "client/connection/connection.h"
+#include "client/demo/demo.h"
 #include "client/downloads/downloads.h"
 #include "client/modules/modules.h"
 #include "client/state.h"
@@ -14,6 +15,8 @@
 namespace {
 
 void StopGame(bool showMainMenu) {
+    CL_StopRecording();
+    connection.playback.file.Close();
     CL_ForgetDownload();
     CL_ShutdownCGame();
     S_Front_StopAllSounds();

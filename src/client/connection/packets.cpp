@@ -5,6 +5,7 @@
 #include "base/print.h"
 #include "client/client.h"
 #include "client/connection/connection.h"
+#include "client/demo/demo.h"
 #include "client/messages/messages.h"
 #include "client/state.h"
 #include "client/variables.h"
@@ -63,7 +64,9 @@ void HandleSequenced(const netadr_t& from, msg_t& message) {
 
     connection.serverMessageSequence = connection.channel.incomingSequence;
     connection.lastPacketTime = cls.realTime;
+    const int bodyStart = message.readCount;
     CL_ParseServerMessage(message);
+    CL_AppendDemoMessage(message, bodyStart);
 }
 
 bool ChooseRconAddress() {

@@ -22,5 +22,8 @@ void CL_ForgetDownload();
 // One block over the game's own channel. False when the rest of the message cannot be read.
 bool CL_ParseDownload(msg_t& message);
 
+// Whether the download that the client waits for runs: a map that a game state names and the client lacks.
+bool CL_MapDownloadRuns();
+
 // Whether these first bytes of a file may be those of an archive.
 bool CL_IsPakSignature(std::span<const uint8_t> bytes);

@@ -137,3 +137,7 @@ void CL_ForgetDownload() {
     download.temporaryName.clear();
     Cvar_Set("cl_downloadName", "");
 }
+
+bool CL_MapDownloadRuns() {
+    return false;
+}

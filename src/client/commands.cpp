@@ -1,6 +1,7 @@
 #include "client/commands.h"
 
 #include "base/print.h"
+#include "client/browser/browser.h"
 #include "client/client.h"
 #include "client/connection/connection.h"
 #include "client/demo/demo.h"
@@ -83,6 +84,11 @@ constexpr commandDefinition_t COMMANDS[] = {
     {"record", CL_Record_f, CL_CompleteRecordName},
     {"stoprecord", CL_StopRecord_f},
     {"demo", CL_PlayDemo_f, CL_CompleteDemoName},
+
+    {"localservers", CL_LocalServers_f},
+    {"globalservers", CL_GlobalServers_f},
+    {"ping", CL_Ping_f},
+    {"serverstatus", CL_ServerStatus_f},
 };
 
 }  // namespace

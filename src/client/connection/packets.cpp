@@ -3,6 +3,7 @@
 
 #include "base/bytes.h"
 #include "base/print.h"
+#include "client/browser/browser.h"
 #include "client/client.h"
 #include "client/connection/connection.h"
 #include "client/demo/demo.h"
@@ -50,7 +51,18 @@ bool HandleConnectionless(const netadr_t& from, msg_t& message) {
     if (Str_EqualNoCase(command, "echo")) return HandleEcho(from);
     if (Str_EqualNoCase(command, "print")) return HandlePrint(from, message);
 
-    Com_DevPrintf("Unknown connectionless packet command.\n");
+    if (Str_EqualNoCase(command, "infoResponse")) {
+        CL_ParseInfoResponse(from, message);
+    } else if (Str_EqualNoCase(command, "statusResponse")) {
+        CL_ParseStatusResponse(from, message);
+    } else if (command.starts_with("getserversExtResponse")) {
+        // The addresses follow the name at once, so the first word holds some of them.
+        CL_ParseServerList(from, message, true);
+    } else if (command.starts_with("getserversResponse")) {
+        CL_ParseServerList(from, message, false);
+    } else {
+        Com_DevPrintf("Unknown connectionless packet command.\n");
+    }
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "client/client.h"
 #include "client/connection/connection.h"
 #include "client/demo/demo.h"
+#include "client/downloads/downloads.h"
 #include "client/screen/video.h"
 #include "client/state.h"
 #include "common/cvar.h"
@@ -89,6 +90,9 @@ constexpr commandDefinition_t COMMANDS[] = {
     {"globalservers", CL_GlobalServers_f},
     {"ping", CL_Ping_f},
     {"serverstatus", CL_ServerStatus_f},
+
+    {"download", CL_Download_f},
+    {"dlmap", CL_Download_f},
 };
 
 }  // namespace

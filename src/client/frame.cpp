@@ -4,6 +4,7 @@
 #include "client/connection/connection.h"
 #include "client/console/console.h"
 #include "client/demo/demo.h"
+#include "client/downloads/downloads.h"
 #include "client/input/user_commands.h"
 #include "client/modules/modules.h"
 #include "client/screen/screen.h"
@@ -58,9 +59,18 @@ void CheckTimeout() {
 }  // namespace
 
 void CL_Frame(int msec, int realMsec) {
+    CL_StepMapDownload();
     if (!Cvar_IsOn(com.cl_running)) return;
 
     cls.realFrameTime = realMsec;
+    if (connection.download.http) CL_cURL_Step();
+    if (connection.download.disconnectedForHttp) {
+        AdvanceTime(msec);
+        ++cls.frameCount;
+        SCR_UpdateScreen();
+        S_Front_Update(realMsec);
+        return;
+    }
     OpenMenuWhenIdle();
 
     CL_AutoRecordDemo();

@@ -89,6 +89,12 @@ enum downloadFlag_t : int {
     DOWNLOAD_STAY_CONNECTED = 8,
 };
 
+// The client's transfer of an archive from the server's web address; its handles are the HTTP library's.
+struct httpTransfer_t;
+struct httpTransferDeleter_t {
+    void operator()(httpTransfer_t* transfer) const;
+};
+
 struct pakDownloads_t {
     int serverFlags = 0;
     std::string serverUrl;
@@ -96,6 +102,9 @@ struct pakDownloads_t {
     std::string waiting;  // "@remote@local" for each archive still to come
     bool restartPending = false;
     bool httpUsed = false;
+    bool httpAvailable = false;
+    bool disconnectedForHttp = false;  // the server has been left for the time of the transfer
+    std::unique_ptr<httpTransfer_t, httpTransferDeleter_t> http;
 
     // The archive that is arriving. Its names include the game directory.
     std::string name;

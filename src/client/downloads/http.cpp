@@ -1,0 +1,97 @@
+#include "client/downloads/http.h"
+
+#include "client/downloads/downloads.h"
+#include "common/cvar.h"
+#include "common/state.h"
+
+namespace {
+
+// The shortest archive: an end record alone.
+constexpr size_t ARCHIVE_HEAD_BYTES = 22;
+
+constexpr const char* ALLOWED_PROTOCOLS = "http,https,ftp,ftps";
+
+}  // namespace
+
+bool archiveSink_t::Write(std::span<const uint8_t> bytes) {
+    if (!file) {
+        head.insert(head.end(), bytes.begin(), bytes.end());
+        if (head.size() < ARCHIVE_HEAD_BYTES) return true;
+        if (!CL_IsPakSignature(head)) {
+            fault = SINK_NOT_AN_ARCHIVE;
+            return false;
+        }
+        file = FS_SV_FOpenFileWrite(temporaryName.c_str());
+        if (!file) {
+            fault = SINK_CANNOT_CREATE;
+            return false;
+        }
+        bytes = std::exchange(head, {});
+        const bool written = FS_Write(bytes, file) == static_cast<int>(bytes.size());
+        if (!written) fault = SINK_CANNOT_WRITE;
+        return written;
+    }
+    if (bytes.empty()) return true;
+    if (FS_Write(bytes, file) != static_cast<int>(bytes.size())) {
+        fault = SINK_CANNOT_WRITE;
+        return false;
+    }
+    return true;
+}
+
+bool archiveSink_t::Finish() {
+    const bool opened = file;
+    file.Close();
+    if (!opened && fault == SINK_OK) fault = SINK_TOO_SHORT;
+    return fault == SINK_OK;
+}
+
+void curlTransfer_t::Clean() {
+    if (multi && easy) curl_multi_remove_handle(multi, easy);
+    if (easy) curl_easy_cleanup(easy);
+    if (multi) curl_multi_cleanup(multi);
+    easy = nullptr;
+    multi = nullptr;
+}
+
+std::optional<curlResult_t> Curl_Step(curlTransfer_t& transfer, int repeats) {
+    int running = 0;
+    CURLMcode code = curl_multi_perform(transfer.multi, &running);
+    for (int repeat = 0; code == CURLM_CALL_MULTI_PERFORM && repeat < repeats; ++repeat)
+        code = curl_multi_perform(transfer.multi, &running);
+    if (code == CURLM_CALL_MULTI_PERFORM) return std::nullopt;
+
+    int waiting = 0;
+    for (const CURLMsg* message; (message = curl_multi_info_read(transfer.multi, &waiting));) {
+        if (message->msg != CURLMSG_DONE || message->easy_handle != transfer.easy) continue;
+        long status = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+        return curlResult_t{message->data.result, status};
+    }
+    return std::nullopt;
+}
+
+void Curl_SetCommonOptions(CURL* easy, curl_write_callback write, void* writeData, curl_xferinfo_callback progress,
+                           void* progressData) {
+    curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, DOWNLOAD_USER_AGENT);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, writeData);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, progress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, progressData);
+    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MAX_DOWNLOAD_REDIRECTS);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
+}
+
+const char* Curl_DescribeFault(sinkFault_t fault) {
+    switch (fault) {
+    case SINK_NOT_AN_ARCHIVE: return "not an archive";
+    case SINK_CANNOT_CREATE: return "the file could not be created";
+    case SINK_CANNOT_WRITE: return "the file could not be written";
+    case SINK_TOO_SHORT: return "too short for an archive";
+    default: return "";
+    }
+}

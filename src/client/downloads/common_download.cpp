@@ -247,10 +247,7 @@ int Com_DL_Step(downloadRecord_t& record) {
 
     const bool whole = record.sink.Finish();
     if (result->code != CURLE_OK || !whole) {
-        const char* text = result->code == CURLE_OK || record.sink.fault != SINK_OK
-                               ? Curl_DescribeFault(record.sink.fault)
-                               : curl_easy_strerror(result->code);
-        Fail(record, text, result->status);
+        Fail(record, Curl_DescribeFailure(*result, record.sink.fault), result->status);
         return 0;
     }
 

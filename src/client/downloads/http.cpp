@@ -26,8 +26,8 @@ bool archiveSink_t::Write(std::span<const uint8_t> bytes) {
             fault = SINK_CANNOT_CREATE;
             return false;
         }
-        bytes = std::exchange(head, {});
-        const bool written = FS_Write(bytes, file) == static_cast<int>(bytes.size());
+        const std::vector<uint8_t> first = std::exchange(head, {});
+        const bool written = FS_Write(first, file) == static_cast<int>(first.size());
         if (!written) fault = SINK_CANNOT_WRITE;
         return written;
     }
@@ -84,6 +84,12 @@ void Curl_SetCommonOptions(CURL* easy, curl_write_callback write, void* writeDat
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MAX_DOWNLOAD_REDIRECTS);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
+}
+
+const char* Curl_DescribeFailure(const curlResult_t& result, sinkFault_t fault) {
+    if (result.code != CURLE_OK && (fault == SINK_OK || fault == SINK_TOO_SHORT))
+        return curl_easy_strerror(result.code);
+    return Curl_DescribeFault(fault);
 }
 
 const char* Curl_DescribeFault(sinkFault_t fault) {

@@ -58,5 +58,6 @@ std::optional<curlResult_t> Curl_Step(curlTransfer_t& transfer, int repeats);
 void Curl_SetCommonOptions(CURL* easy, curl_write_callback write, void* writeData, curl_xferinfo_callback progress,
                            void* progressData);
 
-// The text for a fault that libcurl did not see.
+// The text for a fault that libcurl did not see, and for a transfer that failed for either reason.
 const char* Curl_DescribeFault(sinkFault_t fault);
+const char* Curl_DescribeFailure(const curlResult_t& result, sinkFault_t fault);

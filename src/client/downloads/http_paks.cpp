@@ -41,7 +41,7 @@ int CL_cURL_CallbackProgress(void*, curl_off_t total, curl_off_t received, curl_
     const std::string name = connection.download.name;
     const std::string url = transfer.url;
     const sinkFault_t fault = transfer.sink.fault;
-    const char* text = curl_easy_strerror(result.code);
+    const std::string text = Curl_DescribeFailure(result, fault);
     CL_cURL_Cleanup();
     CL_ForgetDownload();
 
@@ -49,8 +49,7 @@ int CL_cURL_CallbackProgress(void*, curl_off_t total, curl_off_t received, curl_
         Com_Error(ERROR_DROP, "CL_cURL_CallbackWrite: invalid pak signature for %s", name.c_str());
     if (fault == SINK_CANNOT_CREATE)
         Com_Error(ERROR_DROP, "CL_cURL_CallbackWrite: failed to open %s for writing", name.c_str());
-    if (fault != SINK_OK) text = Curl_DescribeFault(fault);
-    Com_Error(ERROR_DROP, "Download Error: %s Code: %ld URL: %s", text, result.status, url.c_str());
+    Com_Error(ERROR_DROP, "Download Error: %s Code: %ld URL: %s", text.c_str(), result.status, url.c_str());
 }
 
 }  // namespace

@@ -76,9 +76,9 @@ std::string ComposeUrl(std::string_view pattern, std::string_view escaped, bool&
 // The file name of a "content-disposition" line, as the server quoted it; none when the line names none.
 std::optional<std::string> DispositionName(std::string_view line) {
     const auto find = [](std::string_view text, std::string_view what) {
-        const auto found =
-            std::ranges::search(text, what, [](char a, char b) { return Char_ToLower(a) == Char_ToLower(b); });
-        return found.empty() ? std::string_view::npos : static_cast<size_t>(found.begin() - text.begin());
+        const auto found = std::search(text.begin(), text.end(), what.begin(), what.end(),
+                                       [](char a, char b) { return Char_ToLower(a) == Char_ToLower(b); });
+        return found == text.end() ? std::string_view::npos : static_cast<size_t>(found - text.begin());
     };
     const size_t header = find(line, "content-disposition:");
     if (header == std::string_view::npos) return std::nullopt;

@@ -61,7 +61,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             self.wfile.write(self.answer(200, good))
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-threading.Timer(120, server.shutdown).start()
+deadline = threading.Timer(120, server.shutdown)
+deadline.daemon = True
+deadline.start()
 open(os.path.join(folder, "port.tmp"), "w").write(str(server.server_address[1]))
 os.rename(os.path.join(folder, "port.tmp"), os.path.join(folder, "port"))
 server.serve_forever()
@@ -71,7 +73,8 @@ class WebServer {
 public:
     explicit WebServer(const std::filesystem::path& folder) : folder_{folder} {
         Test_WriteFile(folder / "server.py", Bytes_OfText(WEB_SERVER));
-        const std::string line = "python3 '" + (folder / "server.py").string() + "' '" + folder.string() + "' &";
+        const std::string line =
+            "python3 '" + (folder / "server.py").string() + "' '" + folder.string() + "' </dev/null >/dev/null 2>&1 &";
         EXPECT_EQ(std::system(line.c_str()), 0);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!std::filesystem::exists(folder / "port") && std::chrono::steady_clock::now() < deadline)

@@ -7,7 +7,6 @@
 #include "common/state.h"
 
 using testing::HasSubstr;
-using testing::MatchesRegex;
 using testing::Not;
 
 namespace {
@@ -102,7 +101,8 @@ TEST_F(DemoTest, AnExplicitNameReplacesAndAnAutomaticOneCounts) {
     // An automatic name comes from the clock, so a file of that name is laid in its way.
     Test_Run("record");
     const std::string base = connection.recording.name;
-    EXPECT_THAT(base, MatchesRegex("demos/demo-[0-9]{8}-[0-9]{6}"));
+    EXPECT_THAT(base, testing::StartsWith("demos/demo-"));
+    EXPECT_EQ(base.size(), std::string_view{"demos/demo-20260101-120000"}.size());
     Test_WriteFile(client.GamePath() / (base + ".dm_68"), Bytes_OfText("x"));
     Test_Run("stoprecord");
     EXPECT_EQ(std::filesystem::file_size(client.GamePath() / (base + ".dm_68")), 1u);

@@ -20,6 +20,13 @@ std::string Describe(const clientSnap_t& snap) {
     return text;
 }
 
+std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator{folder})
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
 struct DemoTest : testing::Test {
     DemoTest() { server.StartGame({{1, "\\sv_serverid\\4"}}, baselines); }
 
@@ -111,6 +118,24 @@ TEST_F(DemoTest, AnExplicitNameReplacesAndAnAutomaticOneCounts) {
     Test_Run("disconnect");
     EXPECT_EQ(Test_Run("record"), "You must be in a level to record.\n");
     EXPECT_EQ(Test_Run("record a b"), "record <demoname>\n");
+}
+
+TEST_F(DemoTest, EveryGameIsRecordedWhenAsked) {
+    Test_Run("cl_autoRecordDemo 1");
+    Test_Frames(1);
+    ASSERT_TRUE(connection.recording.active);
+    EXPECT_THAT(connection.recording.name, testing::StartsWith("demos/20"));
+    EXPECT_THAT(connection.recording.name, testing::EndsWith("-localhost-"));
+
+    // A new level ends the recording, and the next one begins in it.
+    server.SendGamestate({{1, "\\sv_serverid\\5"}});
+    EXPECT_FALSE(connection.recording.active);
+    server.SendSnapshot({.serverTime = 2000});
+    Test_Frames(2);
+    EXPECT_TRUE(connection.recording.active);
+    Test_Run("disconnect");
+    EXPECT_FALSE(connection.recording.active);
+    EXPECT_FALSE(FilesIn(client.GamePath() / "demos").empty());
 }
 
 TEST_F(DemoTest, PlaybackFindsTheFileByProtocol) {

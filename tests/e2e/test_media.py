@@ -55,7 +55,7 @@ class MediaTest(EngineTest):
         client.quit()
 
     def test_a_recorded_demo_plays_here_and_on_the_other_target(self):
-        client = self.client("map course", r_skipBackEnd=1)
+        client = self.client("map course")
         await_state(client, ACTIVE)
         client.run("record run")
         client.send("+forward")
@@ -63,11 +63,12 @@ class MediaTest(EngineTest):
         client.run("-forward; wait 20; stoprecord")
         self.assertTrue((client.game / "demos/run.dm_71").exists() or (client.game / "demos/run.dm_68").exists())
 
-        client.run("timedemo 1")
-        client.send("demo run")
+        # Leaving the server allows cheats again, and so the renderer's back end can be skipped.
+        client.send("timedemo 1; demo run; r_skipBackEnd 1")
         result = client.expect(r"(\d+) frames, ([\d.]+) seconds: ([\d.]+) fps")
         frames, seconds, rate = result[1], result[2], result[3]
         self.assertGreater(int(frames), 10)
+        self.assertEqual(client.get("r_skipBackEnd"), "1")
         print(f"\ntime demo with r_skipBackEnd 1: {frames} frames, {seconds} s, {rate} fps", file=sys.stderr)
         client.quit()
 

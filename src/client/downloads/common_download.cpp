@@ -246,6 +246,10 @@ int Com_DL_Step(downloadRecord_t& record) {
     if (!result) return 1;
 
     const bool whole = record.sink.Finish();
+    if (const std::optional<engineError_t> caught = record.sink.error) {
+        Com_DL_Reset(record);
+        throw *caught;
+    }
     if (result->code != CURLE_OK || !whole) {
         Fail(record, Curl_DescribeFailure(*result, record.sink.fault), result->status);
         return 0;

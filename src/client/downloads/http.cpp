@@ -11,32 +11,42 @@ constexpr size_t ARCHIVE_HEAD_BYTES = 22;
 
 constexpr const char* ALLOWED_PROTOCOLS = "http,https,ftp,ftps";
 
-}  // namespace
-
-bool archiveSink_t::Write(std::span<const uint8_t> bytes) {
-    if (!file) {
-        head.insert(head.end(), bytes.begin(), bytes.end());
-        if (head.size() < ARCHIVE_HEAD_BYTES) return true;
-        if (!CL_IsPakSignature(head)) {
-            fault = SINK_NOT_AN_ARCHIVE;
+bool WriteOrRaise(archiveSink_t& sink, std::span<const uint8_t> bytes) {
+    if (!sink.file) {
+        sink.head.insert(sink.head.end(), bytes.begin(), bytes.end());
+        if (sink.head.size() < ARCHIVE_HEAD_BYTES) return true;
+        if (!CL_IsPakSignature(sink.head)) {
+            sink.fault = SINK_NOT_AN_ARCHIVE;
             return false;
         }
-        file = FS_SV_FOpenFileWrite(temporaryName.c_str());
-        if (!file) {
-            fault = SINK_CANNOT_CREATE;
+        sink.file = FS_SV_FOpenFileWrite(sink.temporaryName.c_str());
+        if (!sink.file) {
+            sink.fault = SINK_CANNOT_CREATE;
             return false;
         }
-        const std::vector<uint8_t> first = std::exchange(head, {});
-        const bool written = FS_Write(first, file) == static_cast<int>(first.size());
-        if (!written) fault = SINK_CANNOT_WRITE;
+        const std::vector<uint8_t> first = std::exchange(sink.head, {});
+        const bool written = FS_Write(first, sink.file) == static_cast<int>(first.size());
+        if (!written) sink.fault = SINK_CANNOT_WRITE;
         return written;
     }
     if (bytes.empty()) return true;
-    if (FS_Write(bytes, file) != static_cast<int>(bytes.size())) {
-        fault = SINK_CANNOT_WRITE;
+    if (FS_Write(bytes, sink.file) != static_cast<int>(bytes.size())) {
+        sink.fault = SINK_CANNOT_WRITE;
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool archiveSink_t::Write(std::span<const uint8_t> bytes) {
+    try {
+        return WriteOrRaise(*this, bytes);
+    } catch (const engineError_t& caught) {
+        error = caught;
+        fault = SINK_CANNOT_WRITE;
+        return false;
+    }
 }
 
 bool archiveSink_t::Finish() {

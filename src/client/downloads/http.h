@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "filesystem/files.h"
 
 constexpr const char* DOWNLOAD_USER_AGENT = "Nemra tolmar2021";
@@ -22,6 +23,7 @@ struct archiveSink_t {
     File file;
     std::vector<uint8_t> head;
     sinkFault_t fault = SINK_OK;
+    std::optional<engineError_t> error;  // raised by the file system inside libcurl, to be raised again outside
 
     // False when the transfer must stop; `fault` tells why.
     bool Write(std::span<const uint8_t> bytes);

@@ -42,8 +42,10 @@ int CL_cURL_CallbackProgress(void*, curl_off_t total, curl_off_t received, curl_
     const std::string url = transfer.url;
     const sinkFault_t fault = transfer.sink.fault;
     const std::string text = Curl_DescribeFailure(result, fault);
+    const std::optional<engineError_t> caught = transfer.sink.error;
     CL_cURL_Cleanup();
     CL_ForgetDownload();
+    if (caught) throw *caught;
 
     if (fault == SINK_NOT_AN_ARCHIVE)
         Com_Error(ERROR_DROP, "CL_cURL_CallbackWrite: invalid pak signature for %s", name.c_str());

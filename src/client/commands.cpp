@@ -1,10 +1,13 @@
 #include "client/commands.h"
 
 #include "base/print.h"
+#include "client/browser/browser.h"
 #include "client/capture/capture.h"
 #include "client/cinematics/cinematics.h"
 #include "client/client.h"
 #include "client/connection/connection.h"
+#include "client/demo/demo.h"
+#include "client/downloads/downloads.h"
 #include "client/screen/video.h"
 #include "client/state.h"
 #include "common/cvar.h"
@@ -84,6 +87,18 @@ constexpr commandDefinition_t COMMANDS[] = {
     {"video", CL_Video_f},
     {"video-pipe", CL_Video_f},
     {"stopvideo", CL_StopVideo_f},
+
+    {"record", CL_Record_f, CL_CompleteRecordName},
+    {"stoprecord", CL_StopRecord_f},
+    {"demo", CL_PlayDemo_f, CL_CompleteDemoName},
+
+    {"localservers", CL_LocalServers_f},
+    {"globalservers", CL_GlobalServers_f},
+    {"ping", CL_Ping_f},
+    {"serverstatus", CL_ServerStatus_f},
+
+    {"download", CL_Download_f},
+    {"dlmap", CL_Download_f},
 };
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "client/client.h"
 #include "client/connection/connection.h"
 #include "client/console/console.h"
+#include "client/demo/demo.h"
+#include "client/downloads/downloads.h"
 #include "client/input/user_commands.h"
 #include "client/modules/modules.h"
 #include "client/screen/screen.h"
@@ -59,12 +61,22 @@ void CheckTimeout() {
 }  // namespace
 
 void CL_Frame(int msec, int realMsec) {
+    CL_StepMapDownload();
     if (!Cvar_IsOn(com.cl_running)) return;
 
     cls.realFrameTime = realMsec;
+    if (connection.download.http) CL_cURL_Step();
+    if (connection.download.disconnectedForHttp) {
+        AdvanceTime(msec);
+        ++cls.frameCount;
+        SCR_UpdateScreen();
+        S_Front_Update(realMsec);
+        return;
+    }
     OpenMenuWhenIdle();
 
     msec = CL_CaptureFrameTime(msec);
+    CL_AutoRecordDemo();
     AdvanceTime(msec);
     SCR_GraphFrameTime(msec);
     SendChangedUserinfo();

@@ -7,6 +7,7 @@
 #include "client/commands.h"
 #include "client/connection/connection.h"
 #include "client/console/console.h"
+#include "client/downloads/downloads.h"
 #include "client/input/keys.h"
 #include "client/input/user_commands.h"
 #include "client/modules/modules.h"
@@ -93,6 +94,7 @@ void CL_Shutdown(const char* reason, bool quit) {
 
     Con_Shutdown();
     CL_RemoveCommands();
+    CL_EndMapDownload();
     CL_ShutdownInput();
     MSG_SetTraceVariable(nullptr);
     Cvar_Set("cl_running", "0");

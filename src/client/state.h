@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "abi/cgame.h"
 #include "abi/client.h"
@@ -88,6 +89,12 @@ enum downloadFlag_t : int {
     DOWNLOAD_STAY_CONNECTED = 8,
 };
 
+// The client's transfer of an archive from the server's web address; its handles are the HTTP library's.
+struct httpTransfer_t;
+struct httpTransferDeleter_t {
+    void operator()(httpTransfer_t* transfer) const;
+};
+
 struct pakDownloads_t {
     int serverFlags = 0;
     std::string serverUrl;
@@ -95,6 +102,9 @@ struct pakDownloads_t {
     std::string waiting;  // "@remote@local" for each archive still to come
     bool restartPending = false;
     bool httpUsed = false;
+    bool httpAvailable = false;
+    bool disconnectedForHttp = false;  // the server has been left for the time of the transfer
+    std::unique_ptr<httpTransfer_t, httpTransferDeleter_t> http;
 
     // The archive that is arriving. Its names include the game directory.
     std::string name;
@@ -109,12 +119,26 @@ struct demoRecording_t {
     bool waiting = false;       // for a snapshot that is no delta
     bool fitsLegacy = false;    // it holds nothing that protocol 68 lacks
     bool singlePlayer = false;  // no note of it is shown
+    bool explicitName = false;  // the user named it, so it replaces a file of that name
     File file;
+    std::string name;  // "demos/..." without extension
     std::string displayName;
+    int32_t lastWrittenCommand = 0;
+
+    // What a recording made during playback writes its snapshots against.
+    int32_t messageCounter = 0;
+    bool deltaAllowed = false;
+    int32_t lastSnapshotMessage = 0;
+    playerState_t lastPlayer = {};
+    std::vector<entityState_t> lastEntities;  // in rising order of number
 };
 
 struct demoPlayback_t {
     bool active = false;
+    File file;
+    bool firstFrameSkipped = false;
+    std::optional<int> timeDemoStart;  // on Sys_Milliseconds
+    int timeDemoFrames = 0;
     int timeDemoBaseTime = 0;
 };
 

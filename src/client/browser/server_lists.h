@@ -35,6 +35,42 @@ struct browserServer_t {
 };
 static_assert(sizeof(browserServer_t) == 168);
 
+constexpr int MAX_PING_REQUESTS = 32;
+constexpr int MAX_STATUS_REQUESTS = 16;
+constexpr int MAX_MASTER_SERVERS = 5;
+constexpr int MASTER_HASH_BUCKETS = 1024;
+
+// A slot is in use while its address has a port.
+struct pingSlot_t {
+    netadr_t address;
+    int startTime = 0;  // on NET_Milliseconds
+    int time = 0;       // the round trip; 0 while no answer came
+    std::string info;
+};
+
+struct statusSlot_t {
+    std::string text;
+    netadr_t address;
+    int startTime = 0;
+    bool pending = false;
+    bool print = false;
+    bool retrieved = false;
+};
+
+// The addresses of the masters' list so far, to leave out those that a master sends twice.
+struct masterHash_t {
+    static constexpr int NONE = -1;
+    struct item_t {
+        netadr_t address;
+        int next = NONE;
+    };
+    std::array<int, MASTER_HASH_BUCKETS> heads;
+    std::array<item_t, MAX_GLOBAL_SERVERS> items;
+    int count = 0;
+
+    masterHash_t() { heads.fill(NONE); }
+};
+
 struct serverBrowser_t {
     std::array<browserServer_t, MAX_OTHER_SERVERS> local = {};
     std::array<browserServer_t, MAX_GLOBAL_SERVERS> global = {};
@@ -46,6 +82,14 @@ struct serverBrowser_t {
     // The masters' addresses that found no room.
     std::array<netadr_t, MAX_GLOBAL_SERVERS> overflow = {};
     int overflowCount = 0;
+    masterHash_t known;
+
+    // Only a master that was asked may fill the list.
+    std::array<netadr_t, MAX_MASTER_SERVERS> queriedMasters = {};
+
+    int pingSource = 0;  // the lanSource_t that is being pinged
+    std::array<pingSlot_t, MAX_PING_REQUESTS> pings = {};
+    std::array<statusSlot_t, MAX_STATUS_REQUESTS> statuses = {};
 };
 
 extern serverBrowser_t cl_browser;

@@ -5,6 +5,7 @@
 #include "client/cinematics/cinematics.h"
 #include "client/client.h"
 #include "client/connection/connection.h"
+#include "client/demo/demo.h"
 #include "client/downloads/downloads.h"
 #include "client/modules/modules.h"
 #include "client/screen/screen.h"
@@ -17,6 +18,8 @@
 namespace {
 
 void StopGame(bool showMainMenu) {
+    CL_StopRecording();
+    connection.playback.file.Close();
     CL_ForgetDownload();
     CL_ShutdownCGame();
     SCR_StopCinematic();

@@ -3,8 +3,10 @@
 
 #include "base/bytes.h"
 #include "base/print.h"
+#include "client/browser/browser.h"
 #include "client/client.h"
 #include "client/connection/connection.h"
+#include "client/demo/demo.h"
 #include "client/messages/messages.h"
 #include "client/state.h"
 #include "client/variables.h"
@@ -49,7 +51,18 @@ bool HandleConnectionless(const netadr_t& from, msg_t& message) {
     if (Str_EqualNoCase(command, "echo")) return HandleEcho(from);
     if (Str_EqualNoCase(command, "print")) return HandlePrint(from, message);
 
-    Com_DevPrintf("Unknown connectionless packet command.\n");
+    if (Str_EqualNoCase(command, "infoResponse")) {
+        CL_ParseInfoResponse(from, message);
+    } else if (Str_EqualNoCase(command, "statusResponse")) {
+        CL_ParseStatusResponse(from, message);
+    } else if (command.starts_with("getserversExtResponse")) {
+        // The addresses follow the name at once, so the first word holds some of them.
+        CL_ParseServerList(from, message, true);
+    } else if (command.starts_with("getserversResponse")) {
+        CL_ParseServerList(from, message, false);
+    } else {
+        Com_DevPrintf("Unknown connectionless packet command.\n");
+    }
     return false;
 }
 
@@ -63,7 +76,9 @@ void HandleSequenced(const netadr_t& from, msg_t& message) {
 
     connection.serverMessageSequence = connection.channel.incomingSequence;
     connection.lastPacketTime = cls.realTime;
+    const int bodyStart = message.readCount;
     CL_ParseServerMessage(message);
+    CL_AppendDemoMessage(message, bodyStart);
 }
 
 bool ChooseRconAddress() {

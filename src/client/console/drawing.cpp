@@ -6,6 +6,7 @@
 #include "client/console/console.h"
 #include "client/console/panel.h"
 #include "client/console/text.h"
+#include "client/downloads/downloads.h"
 #include "client/input/field.h"
 #include "client/input/lines.h"
 #include "client/screen/draw.h"
@@ -76,6 +77,9 @@ void DrawCorner(int bottom) {
     const int right = cls.display.config.render_width;
     const std::string_view title = ENGINE_TITLE;
     DrawPlain(right - Columns(static_cast<int>(title.size()) + 1), bottom - Rows(ROW_TITLE), title, TEXT_CYAN);
+
+    if (const std::string& progress = CL_MapDownloadProgress(); !progress.empty())
+        DrawPlain(Columns(1), bottom - Rows(ROW_TITLE), progress, TEXT_CYAN);
 
     if (con_panel.clocks & CLOCK_IN_CORNER) {
         DrawPlain(right - Columns(CORNER_CLOCK_COLUMNS), bottom - Rows(ROW_PROMPT), Con_ClockText(), TEXT_CYAN);

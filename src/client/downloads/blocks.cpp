@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "base/print.h"
 #include "client/connection/connection.h"
+#include "client/demo/demo.h"
 #include "client/downloads/downloads.h"
 #include "client/input/user_commands.h"
 #include "client/state.h"
@@ -69,6 +70,7 @@ bool CL_ParseDownload(msg_t& message) {
         return false;
     }
 
+    CL_StopRecording();
     const int block = MSG_ReadShort(message) & BLOCK_NUMBER_MASK;
     if (block == 0 && download.expectedBlock < FIRST_AMBIGUOUS_BLOCK) ReadTotalSize(message);
     std::array<uint8_t, MAX_MSGLEN> storage;

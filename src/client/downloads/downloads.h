@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "network/message.h"
 
@@ -21,6 +22,25 @@ void CL_ForgetDownload();
 
 // One block over the game's own channel. False when the rest of the message cannot be read.
 bool CL_ParseDownload(msg_t& message);
+
+// The transfer from the server's web address: started by CL_StartNextDownload, stepped once a frame while it runs,
+// and cleaned up when it ends. A failure is a drop error, raised once libcurl has returned.
+void CL_cURL_BeginDownload(const std::string& localName, const std::string& url);
+void CL_cURL_Step();
+void CL_cURL_Cleanup();
+
+// Fetches a map or an archive by name from dl_source; `command` is "download" or "dlmap". False when it did not start.
+// With `notify` the client waits for it: a failure then drops the connection, and success asks for the level again.
+bool CL_Download(const char* command, const char* fileName, bool notify);
+
+// The console commands "download" and "dlmap".
+void CL_Download_f();
+
+// Once a frame; whether the transfer that the client waits for runs; the end of it at shutdown; its progress line.
+void CL_StepMapDownload();
+bool CL_MapDownloadRuns();
+void CL_EndMapDownload();
+const std::string& CL_MapDownloadProgress();
 
 // Whether these first bytes of a file may be those of an archive.
 bool CL_IsPakSignature(std::span<const uint8_t> bytes);

@@ -65,6 +65,44 @@ void RequestOverChannel(const std::string& localName, const std::string& remoteN
     CL_AddReliableCommand("download " + remoteName);
 }
 
+// The server's web address, unless either side forbids it.
+bool MayRedirect() {
+    const int client = cl_vars.allowDownload->intValue;
+    const int server = connection.download.serverFlags;
+    if (client & DOWNLOAD_NO_REDIRECT) {
+        if (!(server & DOWNLOAD_NO_REDIRECT))
+            Com_Printf("WARNING: server allows download redirection, but it disabled by client configuration "
+                       "(cl_allowDownload is %d)\n",
+                       client);
+        return false;
+    }
+    if (server & DOWNLOAD_NO_REDIRECT) {
+        Com_Printf("WARNING: server does not allow download redirection (sv_allowDownload is %d)\n", server);
+        return false;
+    }
+    if (connection.download.serverUrl.empty()) {
+        Com_Printf("WARNING: server allows download redirection, but does not have sv_dlURL set\n");
+        return false;
+    }
+    return true;
+}
+
+// A map that neither the server offers nor a demo brings: from dl_source, while the client waits.
+bool StartMapDownload() {
+    const bool offered = connection.download.serverFlags & DOWNLOAD_ENABLED;
+    if (!Cvar_IsOn(cl_vars.mapAutoDownload) || (offered && !connection.playback.active)) return false;
+
+    const std::string map = Info_ValueForKey(cl.Configstring(CFG_SERVERINFO), "mapname");
+    if (map.empty() || FS_FileLength(Str_FormatTemp("maps/%s.bsp", map.c_str())) >= 0) return false;
+    if (*cl_vars.dl_source->text == '\0') {
+        Com_Printf("^3dl_source cvar is not set\n");
+        return false;
+    }
+    if (!CL_Download("dlmap", map.c_str(), true)) return false;
+    cls.state = CONN_CONNECTED;
+    return true;
+}
+
 void LoadLevel() {
     // Waiting input may still call it off.
     cls.state = CONN_LOADING;
@@ -104,6 +142,7 @@ void CL_StartDownloads() {
                    "Go to the setting menu to turn on autodownload, or get the file elsewhere\n\n",
                    missing.c_str());
     }
+    if (StartMapDownload()) return;
     CL_FinishDownloads();
 }
 
@@ -117,11 +156,27 @@ void CL_StartNextDownload() {
         return;
     }
     if (!Str_EndsWithNoCase(localName, ".pk3")) Com_Error(ERROR_DROP, "Invalid download name: %s", localName.c_str());
+    if (MayRedirect()) {
+        connection.download.httpAvailable = true;
+        CL_cURL_BeginDownload(localName, connection.download.serverUrl + '/' + remoteName);
+        connection.download.restartPending = true;
+        return;
+    }
     RequestOverChannel(localName, remoteName);
 }
 
 void CL_FinishDownloads() {
-    if (std::exchange(connection.download.restartPending, false)) {
+    pakDownloads_t& download = connection.download;
+    if (std::exchange(download.httpUsed, false)) {
+        CL_cURL_Cleanup();
+        if (std::exchange(download.disconnectedForHttp, false)) {
+            // The server was left for the transfer, so the way back is a new connection.
+            if (std::exchange(download.restartPending, false)) FS_Startup(connection.checksumFeed);
+            Cbuf_AddText("reconnect\n");
+            return;
+        }
+    }
+    if (std::exchange(download.restartPending, false)) {
         FS_Startup(connection.checksumFeed);
         CL_AddReliableCommand("donedl");
         return;

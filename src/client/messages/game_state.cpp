@@ -2,9 +2,11 @@
 #include "base/error.h"
 #include "client/client.h"
 #include "client/console/console.h"
+#include "client/demo/demo.h"
 #include "client/downloads/downloads.h"
 #include "client/messages/messages.h"
 #include "client/state.h"
+#include "client/variables.h"
 #include "common/cvar.h"
 #include "filesystem/search_path.h"
 #include "network/delta.h"
@@ -100,6 +102,7 @@ void CL_ParseGamestate(msg_t& message) {
 
     const std::string formerGameDirectory = Cvar_GetStringValue("fs_game");
     CL_SystemInfoChanged(true);
+    if (Cvar_IsOn(cl_vars.autoRecordDemo) && !connection.playback.active) CL_StopRecording();
     FollowServersFileSystem(formerGameDirectory);
 
     CL_StartDownloads();

@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "base/print.h"
+#include "client/demo/demo.h"
 #include "client/modules/modules.h"
 #include "client/state.h"
 #include "client/variables.h"
@@ -86,7 +87,14 @@ void AdjustDelta() {
 }  // namespace
 
 void CL_SetCGameTime() {
-    if (cls.state == CONN_PRIMED) EnterGameAtFirstSnapshot();
+    if (cls.state == CONN_PRIMED) {
+        // The module's first frame goes by before the demo moves on.
+        if (connection.playback.active) {
+            if (!std::exchange(connection.playback.firstFrameSkipped, true)) return;
+            CL_ReadDemoMessage();
+        }
+        EnterGameAtFirstSnapshot();
+    }
     if (cls.state != CONN_ACTIVE) return;
 
     if (!cl.snap.valid) Com_Error(ERROR_DROP, "CL_SetCGameTime: !cl.snap.valid");
@@ -101,4 +109,5 @@ void CL_SetCGameTime() {
         AdvanceServerTime();
     }
     if (std::exchange(cl.newSnapshots, false) && !connection.playback.active) AdjustDelta();
+    if (connection.playback.active) CL_AdvanceDemo();
 }

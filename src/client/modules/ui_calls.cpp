@@ -2,7 +2,7 @@
 #include "base/error.h"
 #include "base/print.h"
 #include "botlib/source_calls.h"
-#include "client/browser/server_lists.h"
+#include "client/browser/browser.h"
 #include "client/cinematics/calls.h"
 #include "client/client.h"
 #include "client/modules/common_calls.h"
@@ -82,6 +82,31 @@ callResult_t KeyCall(uiSyscall_t call, const SyscallArgs& args) {
     return 0;
 }
 
+callResult_t PingCall(uiSyscall_t call, const SyscallArgs& args) {
+    switch (call) {
+    case trap_LAN_GetPingQueueCount: return CL_GetPingQueueCount();
+    case trap_LAN_ClearPing: CL_ClearPing(args.Int(1)); break;
+    case trap_LAN_GetPing: {
+        std::string address;
+        int time = 0;
+        CL_GetPing(args.Int(1), address, time);
+        args.CopyText(2, address);
+        args.Out<int32_t>(4) = time;
+        break;
+    }
+    case trap_LAN_GetPingInfo: args.CopyText(2, CL_GetPingInfo(args.Int(1))); break;
+    case trap_LAN_UpdateVisiblePings: return CL_UpdateVisiblePings(args.Int(1));
+    case trap_LAN_ServerStatus: {
+        std::string text;
+        const int answered = CL_ServerStatus(args.OptionalText(1), args.IsNull(2) ? nullptr : &text);
+        if (answered) args.CopyText(2, text);
+        return answered;
+    }
+    default: return std::nullopt;
+    }
+    return 0;
+}
+
 // Most of these name a list, and then an entry of it.
 callResult_t BrowserCall(uiSyscall_t call, const SyscallArgs& args) {
     const int source = args.Int(1);
@@ -101,7 +126,7 @@ callResult_t BrowserCall(uiSyscall_t call, const SyscallArgs& args) {
     case trap_LAN_CompareServers: return CL_CompareServers(source, args.Int(2), args.Bool(3), args.Int(4), args.Int(5));
     case trap_LAN_LoadCachedServers: CL_LoadCachedServers(); break;
     case trap_LAN_SaveCachedServers: CL_SaveCachedServers(); break;
-    default: return std::nullopt;
+    default: return PingCall(call, args);
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "client/client.h"
 #include "client/connection/connection.h"
 #include "client/console/console.h"
+#include "client/demo/demo.h"
 #include "client/modules/modules.h"
 #include "client/screen/draw.h"
 #include "client/state.h"
@@ -74,6 +75,7 @@ void CL_ShutdownSound() {
 }
 
 void CL_RestartVideo(bool keepWindow) {
+    CL_StopRecording();
     S_Front_StopAllSounds();
     CL_ShutdownCGame();
     CL_ShutdownUI();

@@ -1,0 +1,83 @@
+"""Demos and the archives that a pure server needs, as a player meets them: over a bad line and from a web server."""
+import functools
+import http.server
+import re
+import sys
+import threading
+import zipfile
+
+from harness import EXECUTABLE, WINDOWS, EngineTest
+from test_client import ACTIVE, SERVER, Relay, await_state
+
+# The other target of the same build, where it was built.
+OTHER = EXECUTABLE.parent.parent / ("linux/nemra" if WINDOWS else "windows/nemra.exe")
+
+
+class DemoAndDownloadTest(EngineTest):
+    def archive_home(self):
+        """A server's home whose game module comes from an archive that only it has."""
+        home = self.new_home()
+        with zipfile.ZipFile(EXECUTABLE.parent / "velkor/sample.pk3") as sample:
+            with zipfile.ZipFile(home / "velkor/zz_extra.pk3", "w") as extra:
+                extra.writestr("vm/yagame.yvm", sample.read("vm/yagame.yvm"))
+        return home
+
+    def pure_server(self, home, **settings):
+        server = self.server(home=home, executable=SERVER, sv_pure=1, sv_dlRate=0, sv_noReferencedPaks=0, **settings)
+        server.run("map course")
+        return server
+
+    def join(self, address, archive):
+        client = self.client(f"connect {address}", cl_allowDownload=1)
+        await_state(client, ACTIVE)
+        self.assertEqual((client.game / "zz_extra.pk3").read_bytes(), archive.read_bytes())
+        self.assertNotRegex(client.output, "Unpure client|Incorrect checksum")
+        return client
+
+    def test_a_missing_archive_arrives_over_a_bad_line(self):
+        home = self.archive_home()
+        server = self.pure_server(home, sv_allowDownload=1)
+        relay = Relay(server.port, legacy=False)
+        self.addCleanup(relay.close)
+        self.join(f"127.0.0.1:{relay.port}", home / "velkor/zz_extra.pk3").quit()
+
+    def test_a_missing_archive_arrives_from_the_web_and_the_client_joins_again(self):
+        home = self.archive_home()
+        web = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(QuietHandler, directory=str(home)))
+        threading.Thread(target=web.serve_forever, daemon=True).start()
+        self.addCleanup(web.server_close)
+        self.addCleanup(web.shutdown)
+
+        server = self.pure_server(home, sv_allowDownload=1, sv_dlURL=f"http://127.0.0.1:{web.server_port}/")
+        client = self.join(f"127.0.0.1:{server.port}", home / "velkor/zz_extra.pk3")
+        self.assertIn(f"URL: http://127.0.0.1:{web.server_port}/velkor/zz_extra.pk3", client.output)
+        self.assertEqual(len(re.findall(r"resolved to", client.output)), 2)
+        client.quit()
+
+    def test_a_recorded_demo_plays_here_and_on_the_other_target(self):
+        client = self.client("map course")
+        await_state(client, ACTIVE)
+        client.run("record run")
+        client.send("+forward")
+        client.expect(r"finished in [\d.]+")
+        client.run("-forward; wait 20; stoprecord")
+        self.assertTrue((client.game / "demos/run.dm_71").exists() or (client.game / "demos/run.dm_68").exists())
+
+        # Leaving the server allows cheats again, and so the renderer's back end can be skipped.
+        client.send("timedemo 1; demo run; r_skipBackEnd 1")
+        result = client.expect(r"(\d+) frames, ([\d.]+) seconds: ([\d.]+) fps")
+        frames, seconds, rate = result[1], result[2], result[3]
+        self.assertGreater(int(frames), 10)
+        self.assertEqual(client.get("r_skipBackEnd"), "1")
+        print(f"\ntime demo with r_skipBackEnd 1: {frames} frames, {seconds} s, {rate} fps", file=sys.stderr)
+        client.quit()
+
+        if OTHER.exists():
+            other = self.client("set timedemo 1", "demo run", executable=OTHER)
+            self.assertEqual(other.expect(r"(\d+) frames, [\d.]+ seconds")[1], frames)
+            other.quit()
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *arguments):
+        pass

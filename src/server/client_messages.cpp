@@ -16,7 +16,7 @@ bool ReadAcknowledges(client_t& client, msg_t& msg) {
     const int32_t command = MSG_ReadLong(msg);
 
     // Only a forger knows of what has not been sent.
-    if (message < 0 || message >= client.netchan.outgoingSequence || command > client.reliableSequence) return false;
+    if (message < 0 || message >= client.netchan.outgoingSequence || command > client.reliableSent) return false;
 
     const bool isInRing = command >= client.reliableSequence - MAX_RELIABLE_COMMANDS;
     client.messageAcknowledge = message;

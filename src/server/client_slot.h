@@ -55,6 +55,7 @@ struct client_t {
     char reliableCommands[MAX_RELIABLE_COMMANDS][MAX_STRING_CHARS] = {};
     int32_t reliableSequence = 0;
     int32_t reliableAcknowledge = 0;
+    int32_t reliableSent = 0;                            // the last that a message has carried
     bool longCommands = false;                           // it takes commands that fill their slot
     std::array<bool, MAX_CONFIGSTRINGS> csUpdated = {};  // changed while it was CS_PRIMED
 

@@ -118,10 +118,11 @@ void SV_SendReliableCommand(client_t* client, const char* format, ...) {
         if (!isLong || receiver.longCommands) SV_QueueServerCommand(receiver, text);
 }
 
-void SV_WritePendingCommands(const client_t& client, msg_t& msg) {
+void SV_WritePendingCommands(client_t& client, msg_t& msg) {
     for (int32_t sequence = client.reliableAcknowledge + 1; sequence <= client.reliableSequence; ++sequence) {
         MSG_WriteByte(msg, svc_serverCommand);
         MSG_WriteLong(msg, sequence);
         MSG_WriteString(msg, client.reliableCommands[sequence & RELIABLE_MASK]);
     }
+    client.reliableSent = client.reliableSequence;
 }

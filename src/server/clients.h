@@ -53,8 +53,8 @@ void SV_QueueServerCommand(client_t& client, const char* text);
 // The same with a format, and for all clients when `client` is null.
 [[gnu::format(NEMRA_PRINTF, 2, 3)]] void SV_SendReliableCommand(client_t* client, const char* format, ...);
 
-// The commands that the client has not acknowledged.
-void SV_WritePendingCommands(const client_t& client, msg_t& msg);
+// The commands that the client has not acknowledged, which from now on count as sent.
+void SV_WritePendingCommands(client_t& client, msg_t& msg);
 
 // One message that the channel has accepted.
 void SV_ParseClientMessage(client_t& client, msg_t& msg);

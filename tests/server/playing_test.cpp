@@ -171,6 +171,20 @@ TEST_F(Playing, MalformedMessagesChangeNothing) {
     EXPECT_EQ(svs.clients[0].reliableAcknowledge, svs.clients[0].reliableSequence);
     EXPECT_EQ(peer.snapshot.player.stats[0], moves);
 
+    // A command that is queued but not yet sent cannot have arrived.
+    client_t& client = svs.clients[0];
+    SV_SendReliableCommand(&client, "print \"unsent\n\"");
+    client.lastSnapshotTime = svs.time + 1000;
+    ++peer.serverCommandSequence;
+    peer.Send();
+    --peer.serverCommandSequence;
+    Tick();
+    EXPECT_EQ(client.reliableAcknowledge, client.reliableSequence - 1);
+    EXPECT_EQ(peer.snapshot.player.stats[0], moves);
+    client.lastSnapshotTime = svs.time - 9999;
+    Tick(2);
+    EXPECT_THAT(peer.Heard(), HasSubstr("unsent"));
+
     peer.commands = {"lost", "say hello"};
     peer.commandsAcknowledged = 1;
     peer.Send();

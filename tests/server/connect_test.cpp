@@ -60,6 +60,16 @@ TEST_F(Connect, AClientCannotHideOrChooseItsAddress) {
         EXPECT_EQ(Info_TokenizedValue(pairs, "tld"), "");
     }
 
+    // A long address, with its scope, can leave no room for itself in a full user info.
+    const netadr_t far = {
+        .type = NA_IP6,
+        .ip = {0xab, 0xcd, 0xef, 0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xde, 0xf1, 0x23, 0x45, 0x67, 0x89, 0xab},
+        .scope = UINT32_MAX};
+    std::string full = WithChallenge(far, "\\protocol\\71\\yport\\1\\name\\");
+    full.resize(INFO_STRING_SIZE - 1, 'x');
+    EXPECT_EQ(AskToConnect(far, full),
+              "print\nUserinfo string length exceeded.  Try removing setu cvars from your config.\n");
+
     peers[0].commands.push_back("userinfo \\x\\" + std::string(1010, 'x'));
     Tick(10);
     EXPECT_THAT(peers[0].Heard(), HasSubstr("disconnect \"userinfo string length exceeded\""));

@@ -53,6 +53,7 @@ void Compile(filter_t& filter) {
     Cvar_Set(filter.pattern->name, "");
 }
 
+// The match data keeps no groups: the library then answers 0 for a match with groups, which is still a match.
 bool Matches(const filter_t& filter, const char* text) {
     return filter.code && pcre2_match(filter.code.get(), AsLibraryText(text), PCRE2_ZERO_TERMINATED, 0, 0,
                                       filters.match.get(), nullptr) >= 0;

@@ -72,6 +72,7 @@ mapScene_t Course_Scene() {
                 Volume("func_door", DOOR, DOOR_SHADER, {{"angle", "-1"}}),
                 Volume("trigger_start", START_LINE, TRIGGER_SHADER),
                 Volume("trigger_finish", FINISH_LINE, TRIGGER_SHADER),
+                {"item_finish", FINISH_ITEM},
             },
     };
     for (const mapEntity_t& entity : Course_LookEntities()) scene.entities.push_back(entity);

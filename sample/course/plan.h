@@ -30,6 +30,7 @@ constexpr bounds_t DOOR_PORTAL = {{1676, -64, 0}, {1684, 64, 128}};
 constexpr vector3_t RUNNER_START = {64, 0, 25};
 constexpr bounds_t START_LINE = {{160, -192, 0}, {176, 192, 256}};
 constexpr bounds_t FINISH_LINE = {{2080, -192, 0}, {2096, 192, 256}};
+constexpr vector3_t FINISH_ITEM = {2144, 0, 16};  // beyond the line, for bots to run to
 
 // Round the corner in the gallery: a pillar that stops runners but nothing else, and a sheet of ice on the floor.
 constexpr bounds_t CLIP_PILLAR = {{272, -528, 0}, {304, -496, 128}};

@@ -11,7 +11,7 @@ using enum gameSyscall_t;
 constexpr int MAX_LEVEL_ENTITIES = MAX_CLIENTS + 64;
 constexpr int NAME_SIZE = 32;
 
-enum role_t { ROLE_NONE, ROLE_RUNNER, ROLE_DOOR, ROLE_START_LINE, ROLE_FINISH_LINE };
+enum role_t { ROLE_NONE, ROLE_RUNNER, ROLE_DOOR, ROLE_START_LINE, ROLE_FINISH_LINE, ROLE_ITEM };
 
 struct entity_t {
     sharedEntity_t shared;
@@ -57,6 +57,9 @@ void Door_SetPortal(entity_t& door, bool open);
 
 void Runner_ReadUserinfo(int clientNum);
 
+// Copies the value of the key in the client's userinfo; empty when it has none.
+void Runner_UserinfoValue(int clientNum, const char* key, char (&value)[NAME_SIZE]);
+
 // Puts the runner at the start.
 void Runner_Begin(int clientNum);
 void Runner_Think(int clientNum);
@@ -65,3 +68,18 @@ void Runner_Leave(int clientNum);
 // A pacer is a runner without a client that just runs straight ahead, which is enough for the course.
 void Pacer_Add();
 void Pacer_Think(int clientNum);
+
+// A bot is a runner that the bot library drives: it picks the item at the finish as its goal and runs there. The
+// library is set up with a new map and kept over a restart, when the bots that stay are set up again.
+void Bot_Init(bool restart);
+void Bot_Shutdown(bool restart);
+void Bot_Add();
+// True when the client is a bot of an earlier game on this map, which is now set up again.
+bool Bot_Reconnect(int clientNum);
+void Bot_Leave(int clientNum);
+bool Bot_IsBot(int clientNum);
+// Thinks for every bot, and hands the library what it must know of the world first.
+void Bot_StartFrame(int32_t time);
+// Tell the bot that its runner has crossed the finish line, or is at the start again.
+void Bot_Finished(int clientNum);
+void Bot_Restarted(int clientNum);

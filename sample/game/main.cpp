@@ -6,6 +6,7 @@ level_t level;
 namespace {
 
 constexpr int WORD_SIZE = 64;
+constexpr int ALL_CLIENTS = -1;
 
 bool CommandIs(const char* name) {
     char word[WORD_SIZE];
@@ -13,18 +14,20 @@ bool CommandIs(const char* name) {
     return Text_Equal(word, name);
 }
 
-void Init(int32_t time) {
+void Init(int32_t time, bool restart) {
     Mem_Fill(&level, 0, sizeof level);
     level.time = time;
     level.entityCount = MAX_CLIENTS;
     Level_Spawn();
     SystemCall(trap_SetConfigstring, CFG_RECORD, "");
+    Bot_Init(restart);
 }
 
 // The map outlives a restart of the module, and its portals with it.
-void Shutdown() {
+void Shutdown(bool restart) {
     for (entity_t& entity : level.entities)
         if (entity.role == ROLE_DOOR) Door_SetPortal(entity, false);
+    Bot_Shutdown(restart);
 }
 
 void RunFrame(int32_t time) {
@@ -36,21 +39,41 @@ void RunFrame(int32_t time) {
     }
 }
 
+// A bot that stays over a restart was set up by the module before it.
 void Connect(int clientNum, bool isBot) {
-    level.runners[clientNum].isPacer = isBot;
+    level.runners[clientNum].isPacer = isBot && !Bot_Reconnect(clientNum);
     Runner_ReadUserinfo(clientNum);
+}
+
+// Everyone hears what is said, and the console shows it.
+void Say(int clientNum) {
+    text_t line;
+    line.Add(level.runners[clientNum].name).Add("^7:");
+    char word[WORD_SIZE];
+    for (int i = 1; i < SystemCall(trap_Argc); ++i) {
+        SystemCall(trap_Argv, i, word, sizeof word);
+        line.Add(" ").Add(word);
+    }
+    SystemCall(trap_Print, text_t{}.Add(line.chars).Add("\n").chars);
+    SystemCall(trap_SendServerCommand, ALL_CLIENTS, text_t{}.Add("print \"").Add(line.chars).Add("\n\"").chars);
 }
 
 void ClientCommand(int clientNum) {
     if (CommandIs("retry") && level.entities[clientNum].role == ROLE_RUNNER)
         Runner_Begin(clientNum);
+    else if (CommandIs("say"))
+        Say(clientNum);
     else
-        SystemCall(trap_SendServerCommand, clientNum, "print \"The only command here is retry.\n\"");
+        SystemCall(trap_SendServerCommand, clientNum, "print \"The commands here are retry and say.\n\"");
 }
 
 bool ConsoleCommand() {
-    if (!CommandIs("addpacer")) return false;
-    Pacer_Add();
+    if (CommandIs("addpacer"))
+        Pacer_Add();
+    else if (CommandIs("addbot"))
+        Bot_Add();
+    else
+        return false;
     return true;
 }
 
@@ -58,8 +81,8 @@ bool ConsoleCommand() {
 
 intptr_t Module_Main(int32_t call, int32_t first, int32_t, int32_t third) {
     switch (call) {
-    case GAME_INIT: Init(first); break;
-    case GAME_SHUTDOWN: Shutdown(); break;
+    case GAME_INIT: Init(first, third != 0); break;
+    case GAME_SHUTDOWN: Shutdown(first != 0); break;
     case GAME_CLIENT_CONNECT: Connect(first, third != 0); break;
     case GAME_CLIENT_BEGIN: Runner_Begin(first); break;
     case GAME_CLIENT_USERINFO_CHANGED: Runner_ReadUserinfo(first); break;
@@ -68,6 +91,7 @@ intptr_t Module_Main(int32_t call, int32_t first, int32_t, int32_t third) {
     case GAME_CLIENT_THINK: Runner_Think(first); break;
     case GAME_RUN_FRAME: RunFrame(first); break;
     case GAME_CONSOLE_COMMAND: return ConsoleCommand();
+    case GAME_BOT_START_FRAME: Bot_StartFrame(first); break;
     }
     return 0;
 }

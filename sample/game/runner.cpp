@@ -37,6 +37,7 @@ void Finish(runner_t& runner) {
     SystemCall(trap_Print, text_t{}.Add(news.chars).Add("\n").chars);
     SystemCall(trap_SendServerCommand, ALL_CLIENTS, text_t{}.Add("print \"").Add(news.chars).Add("\n\"").chars);
 
+    Bot_Finished(runner.state.clientNum);
     if (level.record != 0 && msec >= level.record) return;
     level.record = msec;
     SystemCall(trap_SetConfigstring, CFG_RECORD, text_t{}.Add(msec).chars);
@@ -87,18 +88,24 @@ int32_t Move_Contents(vector3_t point, int32_t clientNum) {
 }
 
 void Runner_ReadUserinfo(int clientNum) {
+    runner_t& runner = level.runners[clientNum];
+    Runner_UserinfoValue(clientNum, "name", runner.name);
+    if (runner.name[0] == '\0') ReadField("runner", runner.name);
+    SystemCall(trap_SetConfigstring, CFG_RUNNER_NAMES + clientNum, runner.name);
+}
+
+void Runner_UserinfoValue(int clientNum, const char* key, char (&value)[NAME_SIZE]) {
     char userinfo[USERINFO_SIZE];
     SystemCall(trap_GetUserinfo, clientNum, userinfo, sizeof userinfo);
 
-    char key[NAME_SIZE];
-    char value[NAME_SIZE];
-    runner_t& runner = level.runners[clientNum];
-    ReadField("runner", runner.name);
+    char field[NAME_SIZE];
+    value[0] = '\0';
     for (const char* rest = userinfo + (userinfo[0] == '\\'); *rest != '\0';) {
-        rest = ReadField(ReadField(rest, key), value);
-        if (Text_Equal(key, "name")) ReadField(value, runner.name);
+        rest = ReadField(rest, field);
+        const bool wanted = Text_Equal(field, key);
+        rest = ReadField(rest, field);
+        if (wanted) ReadField(field, value);
     }
-    SystemCall(trap_SetConfigstring, CFG_RUNNER_NAMES + clientNum, runner.name);
 }
 
 void Runner_Begin(int clientNum) {
@@ -127,11 +134,12 @@ void Runner_Begin(int clientNum) {
     entity.role = ROLE_RUNNER;
     entity.shared.s.number = entity.shared.s.clientNum = clientNum;
     entity.shared.s.eType = KIND_RUNNER;
-    entity.shared.r.svFlags = level.runners[clientNum].isPacer ? SVF_BOT : 0;
+    entity.shared.r.svFlags = level.runners[clientNum].isPacer || Bot_IsBot(clientNum) ? SVF_BOT : 0;
     entity.shared.r.mins = RUNNER_BOX.mins;
     entity.shared.r.maxs = RUNNER_BOX.maxs;
     entity.shared.r.ownerNum = ENTITY_NONE;
     Link(clientNum);
+    Bot_Restarted(clientNum);
 }
 
 void Runner_Think(int clientNum) {
@@ -151,6 +159,7 @@ void Runner_Think(int clientNum) {
 }
 
 void Runner_Leave(int clientNum) {
+    Bot_Leave(clientNum);
     entity_t& entity = level.entities[clientNum];
     if (entity.role == ROLE_RUNNER) SystemCall(trap_UnlinkEntity, &entity.shared);
     entity.role = ROLE_NONE;

@@ -73,6 +73,18 @@ void AddBrushEntity(role_t role, const char* model) {
     }
 }
 
+// Items are for bots alone: nobody sees or touches them.
+void AddItem(vector3_t origin) {
+    if (level.entityCount == MAX_LEVEL_ENTITIES) SystemCall(trap_Error, "The map has too many entities.");
+    entity_t& entity = level.entities[level.entityCount];
+    entity.role = ROLE_ITEM;
+    entity.shared.s.number = level.entityCount++;
+    entity.shared.s.pos.trBase = entity.shared.r.currentOrigin = origin;
+    entity.shared.r.ownerNum = ENTITY_NONE;
+    entity.shared.r.svFlags = SVF_NOCLIENT;
+    Locate();
+}
+
 void Spawn(const description_t& description) {
     const auto is = [&description](const char* className) { return Text_Equal(description.className, className); };
 
@@ -88,6 +100,8 @@ void Spawn(const description_t& description) {
         AddBrushEntity(ROLE_START_LINE, description.model);
     } else if (is("trigger_finish")) {
         AddBrushEntity(ROLE_FINISH_LINE, description.model);
+    } else if (is("item_finish")) {
+        AddItem(ParseVector(description.origin));
     }
 }
 

@@ -173,6 +173,7 @@ struct botlib_api_t {
     decltype(&::BotStartFrame) BotStartFrame = ::BotStartFrame;
     decltype(&::BotLoadMap) BotLoadMap = ::BotLoadMap;
     decltype(&::BotUpdateEntity) BotUpdateEntity = ::BotUpdateEntity;
+    decltype(&::BotLibTest) BotLibTest = ::BotLibTest;
 };
 
 // Null, with a message, for another version.

@@ -124,3 +124,7 @@ botlib_error_t BotUpdateEntity(int number, const bot_entity_update_t* state) {
     BotPrint(BOTPRINT_ERROR, "BotUpdateEntity: invalid entity number %d, [0, %d]\n", number, AAS_EntityCount() - 1);
     return BOTLIB_ERR_BADENTITY;
 }
+
+int BotLibTest(int, const char*, vector3_t, vector3_t) {
+    return 0;
+}

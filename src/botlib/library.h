@@ -18,3 +18,9 @@ const char* BotLibGetVariable(const char* name);
 botlib_error_t BotLoadMap(const char* mapName);
 botlib_error_t BotStartFrame(float time);
 botlib_error_t BotUpdateEntity(int number, const bot_entity_update_t* state);
+
+enum botLibTestFlag_t { BOTLIBTEST_BUTTON = 1, BOTLIBTEST_REACHABILITY = 2, BOTLIBTEST_GROUND_ONLY = 4 };
+
+// The server's debug drawing calls this with its switches (botLibTestFlag_t) and a player's view. The library draws
+// nothing of its own there, so it returns 0.
+int BotLibTest(int flags, const char* text, vector3_t origin, vector3_t angles);

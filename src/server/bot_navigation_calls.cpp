@@ -77,13 +77,15 @@ std::optional<intptr_t> SV_BotLibraryCall(gameSyscall_t call, const SyscallArgs&
     const botlib_api_t& library = SV_BotLibrary();
     switch (call) {
     case trap_BotLibSetup: return SV_BotLibSetup();
-    case trap_BotLibShutdown: return library.BotLibTeardown();
+    case trap_BotLibShutdown: return SV_BotLibShutdown();
     case trap_BotLibSetVariable: library.BotLibSetVariable(args.Text(1), args.Text(2)); return 0;
     case trap_BotLibGetVariable: args.CopyText(2, library.BotLibGetVariable(args.Text(1))); return 0;
     case trap_BotStartFrame: return library.BotStartFrame(args.Float(1));
     case trap_BotLoadMap: return library.BotLoadMap(args.OptionalText(1));
     case trap_BotUpdateEntity: return library.BotUpdateEntity(args.Int(1), args.Optional<bot_entity_update_t>(2));
-    case trap_BotLibTest: return 0;  // a hook for the library's own debugging, of which it has none
+    case trap_BotLibTest:
+        return library.BotLibTest(args.Int(1), args.OptionalText(2), OptionalPoint(args, 3).value_or(vector3_t{}),
+                                  OptionalPoint(args, 4).value_or(vector3_t{}));
     default: return BotLib_SourceCall<gameSyscall_t>(args);
     }
 }

@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "base/geometry.h"
+#include "base/print.h"
 #include "base/scalar.h"
 #include "botlib/botlib.h"
 #include "common/cvar.h"
@@ -112,21 +113,54 @@ void SV_BotDebugLineShow(int number, vector3_t start, vector3_t end, int color) 
     bots.polygons[number] = {true, color, {start + side, start - side, end - side, end + side}};
 }
 
+int SV_BotPointContents(vector3_t point) {
+    return SV_PointContents(point, -1);
+}
+
+bool SV_BotInPVS(vector3_t from, vector3_t to) {
+    return SV_InPVS(from, to);
+}
+
+const char* SV_BotEntityText() {
+    return CM_EntityString();
+}
+
+int SV_BotDebugLineCreate() {
+    return SV_BotDebugPolygonCreate(0, {});
+}
+
+void SV_BotDebugLineDelete(int number) {
+    SV_BotDebugPolygonDelete(number);
+}
+
 botlib_services_t Services() {
     botlib_services_t services = BotLib_CoreServices();
     services.traceWorld = SV_BotWorldTrace;
     services.traceEntity = SV_BotEntityTrace;
-    services.contentsAt = [](vector3_t point) { return SV_PointContents(point, -1); };
-    services.pointsInPVS = SV_InPVS;
-    services.entityText = CM_EntityString;
+    services.contentsAt = SV_BotPointContents;
+    services.pointsInPVS = SV_BotInPVS;
+    services.entityText = SV_BotEntityText;
     services.modelBounds = SV_BotInlineModelBounds;
     services.clientCommand = SV_BotClientCommand;
-    services.debugLineAlloc = [] { return SV_BotDebugPolygonCreate(0, {}); };
-    services.debugLineFree = SV_BotDebugPolygonDelete;
+    services.debugLineAlloc = SV_BotDebugLineCreate;
+    services.debugLineFree = SV_BotDebugLineDelete;
     services.debugLinePlace = SV_BotDebugLineShow;
     services.debugPolyAlloc = SV_BotDebugPolygonCreate;
     services.debugPolyFree = SV_BotDebugPolygonDelete;
     return services;
+}
+
+// The library's test hook gets the switches of the debug drawing and the first player's view.
+void SV_BotLibTest() {
+    constexpr int BUTTON_FIRST = 1;
+    const client_t& first = svs.clients.front();
+    int flags = first.lastUsercmd.buttons & BUTTON_FIRST ? BOTLIBTEST_BUTTON : 0;
+    if (Cvar_IsOn(Cvar_Get("bot_reachability", "0", 0))) flags |= BOTLIBTEST_REACHABILITY;
+    if (Cvar_IsOn(Cvar_Get("bot_groundonly", "1", 0))) flags |= BOTLIBTEST_GROUND_ONLY;
+
+    const entityShared_t* body = first.gentity ? &first.gentity->r : nullptr;
+    SV_BotLibrary().BotLibTest(flags, nullptr, body ? body->currentOrigin : vector3_t{},
+                               body ? body->currentAngles : vector3_t{});
 }
 
 }  // namespace
@@ -145,7 +179,16 @@ const botlib_api_t& SV_BotLibrary() {
 }
 
 int SV_BotLibSetup() {
-    return bots.enabled ? SV_BotLibrary().BotLibInitialize() : BOTLIB_ERR_NONE;
+    if (!bots.enabled) return BOTLIB_ERR_NONE;
+    if (!bots.library) {
+        Com_Printf("^1Error: SV_BotLibSetup without SV_BotInitBotLib\n");
+        return -1;
+    }
+    return bots.library->BotLibInitialize();
+}
+
+int SV_BotLibShutdown() {
+    return bots.library ? bots.library->BotLibTeardown() : -1;
 }
 
 void SV_BotReadSwitch() {
@@ -222,8 +265,11 @@ void SV_BotDebugPolygonDelete(int number) {
 }
 
 void SV_BotDrawDebugPolygons(drawPolygon_t drawPoly) {
-    if (bots.enabled && Cvar_GetIntegerValue("bot_debug"))
-        SV_BotLibrary().BotLibSetVariable("bot_highlightarea", Cvar_Get("bot_highlightarea", "0", 0)->text);
+    if (bots.polygons.empty()) return;
+    if (bots.enabled && bots.library && Cvar_IsOn(Cvar_Get("bot_debug", "0", 0))) {
+        bots.library->BotLibSetVariable("bot_highlightarea", Cvar_Get("bot_highlightarea", "0", 0)->text);
+        SV_BotLibTest();
+    }
 
     for (const botDebugPoly_t& polygon : bots.polygons)
         if (polygon.inuse) drawPoly(polygon.color, polygon.points);

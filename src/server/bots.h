@@ -13,8 +13,10 @@ void SV_BotInitBotLib();
 
 const botlib_api_t& SV_BotLibrary();
 
-// Sets the library up, if bots are enabled. Returns a botlib_error_t.
+// Sets the library up, if bots are enabled; tears it down whether or not they are. Each returns a botlib_error_t, or
+// -1 when there is no library.
 int SV_BotLibSetup();
+int SV_BotLibShutdown();
 
 // Takes the value of bot_enable, which holds until the next game module is created.
 void SV_BotReadSwitch();

@@ -59,7 +59,8 @@ struct bot_t {
     int32_t inventory[MAX_INVENTORY];
 };
 
-// The module's own settings, and the library's settings that follow the engine's variables.
+// The module's own settings, and the library's settings that follow the engine's variables. A runner steps up 18
+// units and swims at 180 units a second, where the library would expect 19 and 150.
 struct libraryVariable_t {
     const char* name;
     const char* value;  // null to copy the engine's variable of the name `from`

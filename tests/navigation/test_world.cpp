@@ -32,6 +32,7 @@ botlib_services_t Services() {
     services.contentsAt = [](vector3_t point) { return CM_PointContents(point, 0); };
     services.entityText = CM_EntityString;
     services.modelBounds = [](int model, vector3_t) { return CM_ModelBounds(CM_InlineModel(model)); };
+    services.debugLineAlloc = [] { return 0; };  // as a host does whose lines are all in use
     return services;
 }
 

@@ -157,6 +157,30 @@ void AddEdges(writer_t& writer) {
     }
 }
 
+bool SharesAnEdge(const areaLumps_t& lumps, const aas_face_t& a, const aas_face_t& b) {
+    const auto edgesOf = [&lumps](const aas_face_t& face) {
+        return std::span{lumps.edgeIndex}.subspan(face.firstEdge, face.edgeCount);
+    };
+    return std::ranges::any_of(edgesOf(a), [&](int32_t edge) {
+        return std::ranges::any_of(edgesOf(b), [edge](int32_t other) { return std::abs(other) == std::abs(edge); });
+    });
+}
+
+// The floor that a ladder leads up to is where the climb ends, so it belongs to the ladder too.
+void MarkLadderTops(writer_t& writer) {
+    auto& faces = writer.lumps.faces;
+    for (const aas_face_t& ladder : faces) {
+        if (!(ladder.flags & FACEF_LADDER)) continue;
+        for (aas_face_t& floor : faces) {
+            if (floor.flags != (FACEF_SOLID | FACEF_GROUND) || floor.frontArea == ladder.frontArea ||
+                !SharesAnEdge(writer.lumps, ladder, floor))
+                continue;
+            floor.flags |= FACEF_LADDER;
+            writer.lumps.settings[floor.frontArea].flags |= AREAF_LADDER;
+        }
+    }
+}
+
 void FinishAreas(writer_t& writer) {
     for (const auto& [leaf, number] : writer.areaOfLeaf) {
         const std::vector<int32_t>& faces = writer.facesOfArea[number];
@@ -175,6 +199,7 @@ areaLumps_t AreaWriter_Compile(const mapScene_t& scene) {
     AddNode(writer, 0);
     AddFaces(writer);
     AddEdges(writer);
+    MarkLadderTops(writer);
     FinishAreas(writer);
     return std::move(writer.lumps);
 }

@@ -2,7 +2,7 @@
 //
 // Solid and player-clip brushes of the world are obstacles, and so is the box round a patch. Liquids, "do not enter"
 // and cluster-portal brushes mark areas, as do the models of trigger_teleport, trigger_push and func_door. A wall with
-// SURF_LADDER is a ladder. Slopes must run along an axis, and the world must be closed.
+// SURF_LADDER is a ladder, and so is the floor at its top. Slopes must run along an axis, and the world must be closed.
 #pragma once
 
 #include <cstdint>

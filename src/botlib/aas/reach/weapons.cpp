@@ -75,7 +75,9 @@ bool RocketJumpLands(vector3_t start, vector3_t aim, int to) {
                                  .commandFrames = PREDICTION_FRAMES,
                                  .stopEvents = (FLIGHT_STOPS & ~MOVESTOP_TELEPORTER) | MOVESTOP_GROUNDINAREA,
                                  .stopArea = to});
-    return flight && (flight->stopEvent & (MOVESTOP_JUMPPAD | MOVESTOP_GROUNDINAREA));
+    // Coming to rest just above the floor of `to` is landing there too.
+    return flight && ((flight->stopEvent & (MOVESTOP_JUMPPAD | MOVESTOP_GROUNDINAREA)) ||
+                      (flight->stopEvent == MOVESTOP_ONGROUND && flight->endArea == to));
 }
 
 // A wall or ceiling that faces the player, high and steep enough above.

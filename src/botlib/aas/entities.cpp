@@ -60,9 +60,10 @@ bool UpdateShape(aas_entity_info_t& info, const bot_entity_update_t& state) {
     return old.mins != state.box.mins || old.maxs != state.box.maxs;
 }
 
-aas_entity_info_t InfoFor(const char* asker, int number) {
+// The complaint names the entity number.
+aas_entity_info_t InfoFor(const char* complaint, int number) {
     if (number >= 0 && number < AAS_EntityCount()) return entities.slots[number].info;
-    BotPrint(BOTPRINT_FATAL, "%s: entnum %d out of range\n", asker, number);
+    BotPrint(BOTPRINT_FATAL, complaint, number);
     return {};
 }
 
@@ -126,21 +127,21 @@ std::span<const int> AAS_EntitiesInArea(int area) {
 }
 
 aas_entity_info_t AAS_EntityInfo(int number) {
-    if (aas.initialized) return InfoFor("AAS_EntityInfo", number);
+    if (aas.initialized) return InfoFor("AAS_EntityInfo: entnum %d out of range\n", number);
     BotPrint(BOTPRINT_FATAL, "AAS_EntityInfo: aasworld not initialized\n");
     return {};
 }
 
 int AAS_EntityModelindex(int number) {
-    return InfoFor("AAS_EntityModelindex", number).details.modelIndex;
+    return InfoFor("AAS_EntityModelindex: entnum %d out of range\n", number).details.modelIndex;
 }
 
 int AAS_EntityType(int number) {
-    return aas.initialized ? InfoFor("AAS_EntityType", number).type : 0;
+    return aas.initialized ? InfoFor("AAS_EntityType: entnum %d out of range\n", number).type : 0;
 }
 
 int AAS_EntityModelNum(int number) {
-    return aas.initialized ? InfoFor("AAS_EntityModelNum", number).details.modelIndex : 0;
+    return aas.initialized ? InfoFor("AAS_EntityModelNum: entnum %d out of range\n", number).details.modelIndex : 0;
 }
 
 bool AAS_FindMoverOrigin(int modelNumber, vector3_t& origin) {

@@ -16,16 +16,16 @@ constexpr float TRACE_MARGIN = 0.125f;
 // What a walk of the tree has still to look at.
 template <class Entry>
 struct walkStack_t {
-    const char* walker;
+    const char* overflowMessage;
     size_t size = 0;
     std::array<Entry, MAX_WALK_DEPTH> entries;
 
     // The entries are left unset: these walks are the library's innermost loops.
-    walkStack_t(const char* name, const Entry& first) : walker{name} { Push(first); }
+    walkStack_t(const char* message, const Entry& first) : overflowMessage{message} { Push(first); }
 
     bool Push(const Entry& entry) {
         if (size == entries.size()) {
-            BotPrint(BOTPRINT_ERROR, "%s: stack overflow\n", walker);
+            BotPrint(BOTPRINT_ERROR, "%s", overflowMessage);
             return false;
         }
         entries[size++] = entry;
@@ -103,8 +103,8 @@ std::optional<world_trace_t> AAS_AreaEntityHit(const piece_t& piece, int presenc
     return nearest.fraction < 1 ? std::optional{nearest} : std::nullopt;
 }
 
-bool IsAreaOrComplain(const char* asker, int area) {
-    if (!AAS_IsArea(area)) BotPrint(BOTPRINT_ERROR, "%s: invalid area number\n", asker);
+bool IsAreaOrComplain(const char* complaint, int area) {
+    if (!AAS_IsArea(area)) BotPrint(BOTPRINT_ERROR, "%s", complaint);
     return AAS_IsArea(area);
 }
 
@@ -137,11 +137,13 @@ int AAS_PresenceAtPoint(vector3_t point) {
 }
 
 int AAS_AreaCluster(int area) {
-    return IsAreaOrComplain("AAS_AreaCluster", area) ? aas.settings[area].cluster : 0;
+    return IsAreaOrComplain("AAS_AreaCluster: invalid area number\n", area) ? aas.settings[area].cluster : 0;
 }
 
 int AAS_AreaPresenceType(int area) {
-    return aas.loaded && IsAreaOrComplain("AAS_AreaPresenceType", area) ? aas.settings[area].presenceType : 0;
+    return aas.loaded && IsAreaOrComplain("AAS_AreaPresenceType: invalid area number\n", area)
+               ? aas.settings[area].presenceType
+               : 0;
 }
 
 std::optional<aas_area_info_t> AAS_AreaInfo(int area) {
@@ -183,7 +185,7 @@ aas_box_trace_t AAS_TraceBoundingBox(vector3_t start, vector3_t end, int presenc
     aas_box_trace_t trace = {};
     if (!aas.loaded) return trace;
 
-    walkStack_t<piece_t> stack{"AAS_TraceBoundingBox", {start, end, 0, AAS_ROOT_NODE}};
+    walkStack_t<piece_t> stack{"AAS_TraceBoundingBox: stack overflow\n", {start, end, 0, AAS_ROOT_NODE}};
     while (stack.size > 0) {
         const piece_t piece = stack.Pop();
         if (piece.node > 0) {
@@ -207,7 +209,7 @@ aas_box_trace_t AAS_TraceBoundingBox(vector3_t start, vector3_t end, int presenc
 
 int AAS_TraceAreas(vector3_t start, vector3_t end, std::span<int32_t> areas, std::span<vector3_t> points) {
     size_t count = 0;
-    walkStack_t<piece_t> stack{"AAS_TraceAreas", {start, end, 0, AAS_ROOT_NODE}};
+    walkStack_t<piece_t> stack{"AAS_TraceAreas: stack overflow\n", {start, end, 0, AAS_ROOT_NODE}};
     while (aas.loaded && stack.size > 0 && count < areas.size()) {
         const piece_t piece = stack.Pop();
         if (piece.node > 0 && !DescendExactly(stack, piece)) break;
@@ -223,7 +225,7 @@ void AAS_FindAreasInBox(const bounds_t& box, std::vector<int>& areas) {
     areas.clear();
     if (!aas.loaded) return BotPrint(BOTPRINT_ERROR, "AAS_LinkEntity: aas not loaded\n");
 
-    walkStack_t<int32_t> stack{"AAS_LinkEntity", AAS_ROOT_NODE};
+    walkStack_t<int32_t> stack{"AAS_LinkEntity: stack overflow\n", AAS_ROOT_NODE};
     while (stack.size > 0) {
         const int32_t number = stack.Pop();
         if (number < 0 && std::ranges::find(areas, -number) == areas.end()) areas.push_back(-number);

@@ -147,6 +147,8 @@ void LinkMover(int entity, const mover_t& mover) {
 
 void AAS_ReachBobbingMovers() {
     for (const int entity : AAS_EntitiesOfClass("func_bobbing")) {
-        if (const std::optional<mover_t> mover = AAS_ReadMover(entity)) LinkMover(entity, *mover);
+        if (const std::optional<mover_t> mover =
+                AAS_ReadMover(entity, "func_bobbing without model\n", "func_bobbing with invalid model number\n"))
+            LinkMover(entity, *mover);
     }
 }

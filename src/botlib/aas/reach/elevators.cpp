@@ -115,6 +115,8 @@ void LinkElevator(elevator_t elevator) {
 
 void AAS_ReachPlatforms() {
     for (const int entity : AAS_EntitiesOfClass("func_plat")) {
-        if (const std::optional<mover_t> mover = AAS_ReadMover(entity)) LinkElevator(ReadElevator(entity, *mover));
+        if (const std::optional<mover_t> mover =
+                AAS_ReadMover(entity, "func_plat without model\n", "func_plat with invalid model number\n"))
+            LinkElevator(ReadElevator(entity, *mover));
     }
 }

@@ -70,6 +70,7 @@ void LinkFreeFlight(jumpPad_t& pad, int32_t travelType) {
                                  .travelType = travelType,
                                  .travelTime = AAS_TravelTime(aas_costs.jumpPad)});
         }
+        if (i + 1 == MAX_LAUNCHES) return;
         pad.launch.origin = flight->endPosition;
         pad.launch.velocity = flight->velocity;
     }

@@ -79,11 +79,14 @@ int AAS_EntityInlineModel(int entity) {
     return name[0] != '\0' ? Str_ToInt(name + 1) : 0;
 }
 
-std::optional<mover_t> AAS_ReadMover(int entity) {
+std::optional<mover_t> AAS_ReadMover(int entity, const char* withoutModel, const char* badModel) {
+    if (!AAS_BSPEntityKeyValue(entity, "model")) {
+        BotPrint(BOTPRINT_ERROR, "%s", withoutModel);
+        return std::nullopt;
+    }
     const int model = AAS_EntityInlineModel(entity);
     if (model <= 0) {
-        const char* fault = AAS_BSPEntityKeyValue(entity, "model") ? "with invalid model number" : "without model";
-        BotPrint(BOTPRINT_ERROR, "%s %s\n", AAS_EntityText(entity, "classname"), fault);
+        BotPrint(BOTPRINT_ERROR, "%s", badModel);
         return std::nullopt;
     }
 

@@ -81,8 +81,8 @@ struct mover_t {
     bounds_t box;  // where the map puts it
 };
 
-// Nothing, and a message, without an inline model.
-std::optional<mover_t> AAS_ReadMover(int entity);
+// Nothing, and one of the messages, without an inline model.
+std::optional<mover_t> AAS_ReadMover(int entity, const char* withoutModel, const char* badModel);
 
 // The bit of a travel type that "bot_notteam" asks for.
 int32_t AAS_TeamRestriction(int entity);

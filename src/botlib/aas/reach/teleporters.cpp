@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <string_view>
+
 #include "base/geometry.h"
 #include "botlib/aas/map_entities.h"
 #include "botlib/aas/physics.h"
@@ -8,17 +11,35 @@
 
 namespace {
 
-// Null for a trigger that teleports nobody. A trigger_multiple does it by way of a target_teleporter.
-const char* DestinationName(int trigger) {
-    const char* className = AAS_EntityText(trigger, "classname");
-    const bool isDirect = className == std::string_view{"trigger_teleport"};
-    if (!isDirect && className != std::string_view{"trigger_multiple"}) return nullptr;
+// A trigger_multiple teleports by way of a target_teleporter.
+struct trigger_t {
+    std::string_view className;
+    bool isDirect;
+    const char* modelMessage;
+    const char* withoutTargetMessage;
+};
 
-    BotPrint(BOTPRINT_MESSAGE, "%s model = \"%s\"\n", className, AAS_EntityText(trigger, "model"));
-    const char* target = AAS_BSPEntityKeyValue(trigger, "target");
-    // An inline model's own origin is always zero.
-    if (!target) BotPrint(BOTPRINT_ERROR, "%s at 0 0 0 without target\n", className);
-    if (!target || isDirect) return target;
+constexpr trigger_t TRIGGERS[] = {
+    {"trigger_teleport", true, "trigger_teleport model = \"%s\"\n",
+     "trigger_teleport at %1.0f %1.0f %1.0f without target\n"},
+    {"trigger_multiple", false, "trigger_multiple model = \"%s\"\n",
+     "trigger_multiple at %1.0f %1.0f %1.0f without target\n"},
+};
+
+// Null for a trigger that teleports nobody.
+const char* DestinationName(int entity) {
+    const std::string_view className = AAS_EntityText(entity, "classname");
+    const auto trigger = std::ranges::find(TRIGGERS, className, &trigger_t::className);
+    if (trigger == std::end(TRIGGERS)) return nullptr;
+
+    BotPrint(BOTPRINT_MESSAGE, trigger->modelMessage, AAS_EntityText(entity, "model"));
+    const char* target = AAS_BSPEntityKeyValue(entity, "target");
+    if (!target) {
+        // An inline model's origin is always zero.
+        const vector3_t origin = {};
+        BotPrint(BOTPRINT_ERROR, trigger->withoutTargetMessage, origin.x, origin.y, origin.z);
+    }
+    if (!target || trigger->isDirect) return target;
 
     const int relay = AAS_FindTarget(target, "target_teleporter");
     if (relay == 0) return nullptr;
@@ -34,8 +55,13 @@ vector3_t ExitVelocity(int destination) {
     return yaw != 0 ? Angles_ToVectors({0, yaw, 0}).forward * EXIT_SPEED : vector3_t{};
 }
 
+struct arrival_t {
+    vector3_t point;
+    int area;
+};
+
 // Where the player comes to stand, or is carried on from.
-std::optional<vector3_t> ArrivalAt(const char* name) {
+std::optional<arrival_t> ArrivalAt(const char* name) {
     constexpr float PROBE_DEPTH = 64;
     const int destination = AAS_FindTarget(name);
     if (destination == 0) {
@@ -48,28 +74,30 @@ std::optional<vector3_t> ArrivalAt(const char* name) {
         return std::nullopt;
     }
 
-    if (AAS_AreaHolds(AAS_PointAreaNum(*origin), AREACF_TELEPORTER | AREACF_JUMPPAD)) return origin;
+    const arrival_t here = {*origin, AAS_PointAreaNum(*origin)};
+    if (AAS_AreaHolds(here.area, AREACF_TELEPORTER | AREACF_JUMPPAD)) return here;
     if (AAS_TraceDown(*origin, PROBE_DEPTH, PRESENCETYPE_CROUCH).startSolid) {
         BotPrint(BOTPRINT_ERROR, "teleporter destination (%s) in solid\n", name);
         return std::nullopt;
     }
 
+    // A fall that stops on entering an area ends on that area's border, where the point alone may name its neighbour.
     const auto fall =
         AAS_PredictClientMotion({.origin = *origin, .velocity = ExitVelocity(destination), .stopEvents = FLIGHT_STOPS});
-    if (!fall) return origin;
+    if (!fall) return here;
     if (fall->stopEvent & (MOVESTOP_SLIME | MOVESTOP_LAVA))
         BotPrint(BOTPRINT_WARNING, "teleported into slime or lava at dest %s\n", name);
-    return fall->endPosition;
+    return arrival_t{fall->endPosition, fall->endArea};
 }
 
-void LinkTeleporter(int trigger, vector3_t arrival) {
+void LinkTeleporter(int trigger, const arrival_t& arrival) {
     const bounds_t box = bot_services.modelBounds(AAS_EntityInlineModel(trigger), {});
     const std::vector<int> areas = AAS_AreasInReachOf(box);
     if (areas.empty()) return BotPrint(BOTPRINT_MESSAGE, "trigger_multiple not in any area\n");
 
-    const aas_reach_link_t reach = {.area = AAS_PointAreaNum(arrival),
+    const aas_reach_link_t reach = {.area = arrival.area,
                                     .start = Vec3_Midpoint(box.mins, box.maxs),
-                                    .end = arrival,
+                                    .end = arrival.point,
                                     .travelType = TRAVELTYPE_TELEPORT | AAS_TeamRestriction(trigger),
                                     .travelTime = AAS_TravelTime(aas_costs.teleport)};
     for (const int area : areas) {
@@ -82,7 +110,7 @@ void LinkTeleporter(int trigger, vector3_t arrival) {
 void AAS_ReachTeleporters() {
     for (int entity = AAS_BSPEntityNext(0); entity != 0; entity = AAS_BSPEntityNext(entity)) {
         const char* name = DestinationName(entity);
-        if (const std::optional<vector3_t> arrival = name ? ArrivalAt(name) : std::nullopt)
+        if (const std::optional<arrival_t> arrival = name ? ArrivalAt(name) : std::nullopt)
             LinkTeleporter(entity, *arrival);
     }
 }

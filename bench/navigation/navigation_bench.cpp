@@ -4,11 +4,35 @@
 #include <random>
 
 #include "base/geometry.h"
+#include "botlib/aas/reachability.h"
 #include "botlib/aas/world.h"
 #include "botlib/botlib.h"
+#include "botlib/variables.h"
 #include "navigation/test_world.h"
 
 namespace {
+
+// Mazes of side × side rooms, so that the area count grows fourfold with each doubling of the side. It runs before the
+// others, whose world stays loaded.
+void ComputeReachabilities(benchmark::State& state) {
+    TestWorld world{Test_MazeScene(static_cast<int>(state.range(0)), static_cast<int>(state.range(0)))};
+    if (BotLibInitialize() != BOTLIB_ERR_NONE || BotLoadMap("test") != BOTLIB_ERR_NONE) {
+        return state.SkipWithError("the scene does not load");
+    }
+    BotLibVarAssign("forcereachability", "1");
+    for (auto _ : state) {
+        state.PauseTiming();
+        AAS_ReachabilitySetup();
+        state.ResumeTiming();
+        while (AAS_ReachabilityWorkStep()) {
+        }
+    }
+    state.counters["areas"] = AAS_AreaCount();
+    state.counters["reachabilities"] = static_cast<double>(aas.reaches.size());
+    state.SetComplexityN(AAS_AreaCount());
+    Test_TakeOutput();
+}
+BENCHMARK(ComputeReachabilities)->RangeMultiplier(2)->Range(2, 8)->Unit(benchmark::kMillisecond)->Complexity();
 
 constexpr int SIDE = 14;
 constexpr int LEAST_AREAS = 3000;

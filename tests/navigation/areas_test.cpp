@@ -7,6 +7,7 @@
 #include "botlib/aas/map_entities.h"
 #include "botlib/aas/sampling.h"
 #include "botlib/aas/world.h"
+#include "botlib/services.h"
 #include "collision/collision.h"
 #include "course/course.h"
 #include "navigation/test_world.h"
@@ -113,6 +114,12 @@ TEST_F(Areas, AnEntityStopsTracesOnlyWhileItIsUpdated) {
 }
 
 TEST_F(Areas, TheFileIsWrittenBackAndDamageIsRefused) {
+    const auto write = bot_services.fileWrite;
+    bot_services.fileWrite = [](std::span<const uint8_t> bytes, fileHandle_t) {
+        return static_cast<int>(bytes.size()) / 2;
+    };
+    EXPECT_FALSE(AAS_WriteAreaFile("maps/full.aas"));
+    bot_services.fileWrite = write;
     ASSERT_TRUE(AAS_WriteAreaFile("maps/copy.aas"));
     ASSERT_EQ(AAS_ReadAreaFile("maps/copy.aas"), BOTLIB_ERR_NONE);
     const std::vector<uint8_t> sound = AreaWriter_Serialize(world.lumps, world.map);

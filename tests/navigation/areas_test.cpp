@@ -5,6 +5,7 @@
 #include "botlib/aas/area_file.h"
 #include "botlib/aas/entities.h"
 #include "botlib/aas/map_entities.h"
+#include "botlib/aas/reach/store.h"
 #include "botlib/aas/sampling.h"
 #include "botlib/aas/world.h"
 #include "botlib/services.h"
@@ -111,6 +112,15 @@ TEST_F(Areas, AnEntityStopsTracesOnlyWhileItIsUpdated) {
     AAS_LoadMapEntities();
     EXPECT_STREQ(AAS_BSPEntityKeyValue(AAS_BSPEntityNext(1), "classname"), "runner_start");
     EXPECT_EQ(AAS_BSPEntityKeyVector(2, "origin").value().z, 25);
+}
+
+TEST_F(Areas, TheStoreOfReachabilitiesTellsOnceWhenItIsFull) {
+    AAS_ReachHeapSetup();
+    Test_TakeOutput();
+    for (int i = 0; i < MAX_REACHABILITIES; ++i) ASSERT_TRUE(AAS_ReachCreate(1, {.area = 2}));
+    EXPECT_FALSE(AAS_ReachCreate(1, {.area = 2}));
+    EXPECT_EQ(Test_TakeOutput(), "^1Fatal: AAS_MAX_REACHABILITYSIZE\n");
+    AAS_ReachHeapFree();
 }
 
 TEST_F(Areas, TheFileIsWrittenBackAndDamageIsRefused) {

@@ -72,6 +72,14 @@ mapScene_t JumpPad() {
     return scene;
 }
 
+// A pad that throws straight up, beside a shelf that one can steer onto.
+mapScene_t UpwardPad() {
+    mapScene_t scene = Room({{0, 0, 0}, {384, 256, 512}}, {{{192, 0, 0}, {384, 256, 128}}});
+    scene.entities = {Trigger("trigger_push", {{96, 96, 0}, {160, 160, 8}}, {{"target", "apex"}}),
+                      Target("target_position", "apex", {128, 128, 300})};
+    return scene;
+}
+
 mapScene_t Elevator() {
     mapScene_t scene = Room({{0, 0, 0}, {512, 256, 384}}, {{{320, 0, 0}, {512, 256, 128}}});
     scene.entities = {{.className = "func_plat",
@@ -135,6 +143,7 @@ const travelCase_t CASES[] = {
     {"ladder", Ladder, TRAVELTYPE_LADDER, {{241, 0, 281}, {300, 256, 340}}, [](auto&) { return 10; }},
     {"teleporter", Teleporter, TRAVELTYPE_TELEPORT, {{639, 127, 24}, {641, 129, 40}}, [](auto&) { return 50; }},
     {"jump pad", JumpPad, TRAVELTYPE_JUMPPAD, {{625, 0, 151}, {1009, 256, 160}}, [](auto&) { return 250; }},
+    {"steered jump pad", UpwardPad, TRAVELTYPE_JUMPPAD, {{177, 0, 151}, {369, 256, 153}}, [](auto&) { return 300; }},
     {"elevator",
      Elevator,
      TRAVELTYPE_ELEVATOR,

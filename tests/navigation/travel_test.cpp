@@ -5,6 +5,9 @@
 #include <functional>
 
 #include "base/geometry.h"
+#include "botlib/aas/measures.h"
+#include "botlib/aas/physics.h"
+#include "botlib/aas/reachable_area.h"
 #include "botlib/aas/sampling.h"
 #include "botlib/aas/world.h"
 #include "botlib/variables.h"
@@ -62,6 +65,17 @@ mapScene_t Teleporter() {
         scene.world.brushes.push_back(Scene_Box(wall));
     scene.entities = {Trigger("trigger_teleport", {{96, 96, 0}, {160, 160, 64}}, {{"target", "there"}}),
                       Target("misc_teleporter_dest", "there", {640, 128, 40})};
+    return scene;
+}
+
+// A trigger that fires a teleporter standing elsewhere.
+mapScene_t RelayedTeleporter() {
+    mapScene_t scene = Teleporter();
+    scene.entities[0].className = "trigger_multiple";
+    scene.entities[0].keys = {{"target", "relay"}};
+    scene.entities.push_back({.className = "target_teleporter",
+                              .origin = vector3_t{64, 64, 64},
+                              .keys = {{"targetname", "relay"}, {"target", "there"}}});
     return scene;
 }
 
@@ -142,6 +156,11 @@ const travelCase_t CASES[] = {
     {"water jump", Pool, TRAVELTYPE_WATERJUMP, {{383, 0, 105}, {385, 256, 107}}, [](auto&) { return 400; }},
     {"ladder", Ladder, TRAVELTYPE_LADDER, {{241, 0, 281}, {300, 256, 340}}, [](auto&) { return 10; }},
     {"teleporter", Teleporter, TRAVELTYPE_TELEPORT, {{639, 127, 24}, {641, 129, 40}}, [](auto&) { return 50; }},
+    {"relayed teleporter",
+     RelayedTeleporter,
+     TRAVELTYPE_TELEPORT,
+     {{639, 127, 24}, {641, 129, 40}},
+     [](auto&) { return 50; }},
     {"jump pad", JumpPad, TRAVELTYPE_JUMPPAD, {{625, 0, 151}, {1009, 256, 160}}, [](auto&) { return 250; }},
     {"steered jump pad", UpwardPad, TRAVELTYPE_JUMPPAD, {{177, 0, 151}, {369, 256, 153}}, [](auto&) { return 300; }},
     {"elevator",
@@ -193,5 +212,24 @@ INSTANTIATE_TEST_SUITE_P(Scenes, Travel, testing::ValuesIn(CASES), [](const auto
     std::erase(name, ' ');
     return name;
 });
+
+TEST(TravelPlaces, AJumpPadIsFoundForTheBoxesItThrowsThrough) {
+    constexpr bounds_t ITEM = {{-15, -15, -15}, {15, 15, 15}};
+    TestWorld world{JumpPad()};
+    ASSERT_TRUE(world.StartLibrary());
+    const auto flight = std::ranges::find(aas.reaches, TRAVELTYPE_JUMPPAD, &aas_reach_link_t::Type);
+    ASSERT_NE(flight, aas.reaches.end());
+
+    EXPECT_TRUE(AAS_AreaHasJumpPad(AAS_JumpPadAreaForBox(flight->end, ITEM)));
+    EXPECT_EQ(AAS_JumpPadAreaForBox({40, 40, 40}, ITEM), 0);
+}
+
+TEST(TravelPlaces, ALadderIsTouchedOnlyAtItsFace) {
+    TestWorld world{Ladder()};
+    ASSERT_TRUE(world.StartLibrary());
+    EXPECT_TRUE(AAS_TouchesLadder({239, 128, 100}));
+    EXPECT_FALSE(AAS_TouchesLadder({200, 128, 100}));
+    EXPECT_FALSE(AAS_TouchesLadder({239, 128, 300}));
+}
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Makes the area file of a scene. Reachabilities and clusters are left for the bot library to compute.
 //
 // Solid and player-clip brushes of the world are obstacles, and so is the box round a patch. Liquids, "do not enter"
-// and cluster-portal brushes mark areas, as do the models of trigger_teleport, trigger_push and func_door. A wall with
-// SURF_LADDER is a ladder, and so is the floor at its top. Slopes must run along an axis, and the world must be closed.
+// and cluster-portal brushes mark areas, as do the models of trigger_teleport, trigger_push and func_door, and of a
+// trigger_multiple that fires a target_teleporter. A wall with SURF_LADDER is a ladder, and so is the floor at its top.
+// Slopes must run along an axis, and the world must be closed.
 #pragma once
 
 #include <cstdint>

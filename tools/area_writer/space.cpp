@@ -54,6 +54,15 @@ volume_t Grown(sceneBrush_t brush, const bounds_t& player, int32_t deniedPresenc
     return {brush, Scene_BrushBounds(brush), deniedPresence, contents};
 }
 
+// A trigger_multiple teleports when it fires a target_teleporter.
+bool TeleportsByRelay(const mapScene_t& scene, const mapEntity_t& trigger) {
+    const std::string target = Scene_KeyValue(trigger.keys, "target");
+    return trigger.className == "trigger_multiple" && !target.empty() &&
+           std::ranges::any_of(scene.entities, [&target](const mapEntity_t& relay) {
+               return relay.className == "target_teleporter" && Scene_KeyValue(relay.keys, "targetname") == target;
+           });
+}
+
 std::vector<volume_t> VolumesOf(const mapScene_t& scene) {
     std::vector<sceneBrush_t> brushes = scene.world.brushes;
     for (const scenePatch_t& patch : scene.world.patches)
@@ -75,7 +84,8 @@ std::vector<volume_t> VolumesOf(const mapScene_t& scene) {
 
     for (const mapEntity_t& entity : scene.entities) {
         for (const auto& [className, inArea] : MARKING_CLASSES) {
-            if (entity.className != className) continue;
+            if (entity.className != className && !(inArea == AREACF_TELEPORTER && TeleportsByRelay(scene, entity)))
+                continue;
             for (const sceneBrush_t& brush : entity.model.brushes)
                 volumes.push_back(Grown(brush, STAND_BOX, 0, inArea));
         }

@@ -120,8 +120,9 @@ void AAS_SaveRouteCache() {
 
     const std::string name = FileName();
     const File file = bot_services.fileOpen(name.c_str(), FS_MODE_WRITE);
-    if (!file || bot_services.fileWrite(bytes, file) == 0)
-        return BotPrint(BOTPRINT_FATAL, "Unable to open file: %s\n", name.c_str());
+    if (!file) return BotPrint(BOTPRINT_FATAL, "Unable to open file: %s\n", name.c_str());
+    if (std::cmp_not_equal(bot_services.fileWrite(bytes, file), bytes.size()))
+        return BotPrint(BOTPRINT_ERROR, "couldn't write %s\n", name.c_str());
     BotPrint(BOTPRINT_MESSAGE, "\nroute cache written to %s\n", name.c_str());
     BotPrint(BOTPRINT_MESSAGE, "written %zu bytes of routing cache\n", bytes.size() - sizeof header);
 }

@@ -104,6 +104,24 @@ TEST_F(Routing, ForecastsStopWhereAskedAndMidrangeGoalsLieOnTheWay) {
     EXPECT_EQ(goal.timeFromStart + goal.timeToGoal - goal.extraTime, TimeAcross());
 }
 
+TEST(RoutingNoEntry, AnAreaThatBotsMustNotEnterIsRoutedOnlyWhenAskedOrAtAnEnd) {
+    constexpr int ON_FOOT = TRAVELFLAG_WALK | TRAVELFLAG_AIR;
+    mapScene_t scene = Test_MazeScene(3, 1);
+    scene.world.brushes.push_back(
+        Scene_Box({{256, 96, 0}, {288, 160, 96}}, {"textures/donotenter", CONTENTS_DONOTENTER}));
+    TestWorld world{scene};
+    ASSERT_TRUE(world.StartLibrary()) << Test_TakeOutput();
+
+    const int start = AAS_PointAreaNum(FIRST_ROOM);
+    const int goal = AAS_PointAreaNum(LAST_ROOM);
+    const int doorway = AAS_PointAreaNum(FIRST_DOORWAY);
+    ASSERT_TRUE(aas.settings[doorway].contents & AREACF_NOENTRY);
+    EXPECT_EQ(AAS_GoalAreaTravelTime(start, std::nullopt, goal, ON_FOOT), 0);
+    EXPECT_GT(AAS_GoalAreaTravelTime(start, std::nullopt, goal, ON_FOOT | TRAVELFLAG_NOENTRY), 0);
+    EXPECT_GT(AAS_GoalAreaTravelTime(doorway, std::nullopt, goal, ON_FOOT), 0);
+    EXPECT_GT(AAS_GoalAreaTravelTime(start, std::nullopt, doorway, ON_FOOT), 0);
+}
+
 TEST(Library, AnswersNothingUntilItIsReady) {
     TestWorld world{Test_MazeScene(1, 1)};
     EXPECT_EQ(BotLoadMap("test"), BOTLIB_ERR_NOTSETUP);

@@ -22,7 +22,8 @@ class DeviceTest(EngineTest):
 
     def test_keys_fire_their_bindings_and_focus_releases_them(self):
         engine, window = self.playing()
-        for pressed, name in {"q": "q", "F5": "F5", "Up": "UPARROW", "KP_Enter": "KP_ENTER", "Control_R": "CTRL"}.items():
+        for pressed, name in {"q": "q", "F5": "F5", "Up": "UPARROW", "KP_Enter": "KP_ENTER", "Control_R": "CTRL",
+                              "Super_L": "WINDOWS"}.items():
             engine.run(f'bind {name} "echo got {name}"')
             window.press(pressed)
             engine.expect(f"^got {name}$")

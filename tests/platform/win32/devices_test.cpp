@@ -1,13 +1,18 @@
 // What Windows would tell us of hardware that a test machine does not have.
 #include <gmock/gmock.h>
+#include <objbase.h>
+
+#include <utility>
 
 #include "abi/keys.h"
 #include "common/events.h"
 #include "platform/shared/input.h"
+#include "platform/sound_device.h"
 #include "platform/win32/input/hot_key.h"
 #include "platform/win32/input/mouse.h"
 #include "platform/win32/sound/back_ends.h"
 #include "platform/win32/sound/device_watcher.h"
+#include "platform/win32/win32_host.h"
 #include "support/test_core.h"
 
 namespace {
@@ -80,6 +85,39 @@ TEST(Wasapi, FollowsOnlyItsOwnAndTheDefaultDevice) {
     EXPECT_TRUE(watcher.deviceLost && !watcher.restartWanted);
     watcher.OnDefaultDeviceChanged(eRender, eMultimedia, L"other");
     EXPECT_TRUE(watcher.restartWanted);
+}
+
+TEST(DirectMouse, OpensTheSystemMouseForTheWindow) {
+    const TestCore core;
+    Input_CreateVariables();
+    sys_window.window =
+        CreateWindowExA(0, "static", "test", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(sys_window.window);
+
+    ASSERT_TRUE(DirectMouse_Start()) << Test_TakeOutput();
+    DirectMouse_Read();
+    EXPECT_EQ(Com_GetEvent().type, SE_NONE);
+    DirectMouse_Stop();
+    DirectMouse_Stop();
+
+    DestroyWindow(std::exchange(sys_window.window, nullptr));
+}
+
+// Whoever started COM on the thread before the sound did keeps it started, whether a device was found or not.
+TEST(SoundDevice, LeavesComAsItFoundIt) {
+    const TestCore core;
+    ASSERT_EQ(CoInitialize(nullptr), S_OK);
+    const bool started = SNDDMA_Init();
+    EXPECT_TRUE(started || Test_TakeOutput().find("Initializing DirectSound") != std::string::npos);
+    SNDDMA_Shutdown();
+    EXPECT_FALSE(SNDDMA_BeginPainting());
+    EXPECT_EQ(SNDDMA_Output().frameCount, 0);
+
+    EXPECT_EQ(CoInitialize(nullptr), S_FALSE);
+    CoUninitialize();
+    CoUninitialize();
+    EXPECT_EQ(CoInitialize(nullptr), S_OK);
+    CoUninitialize();
 }
 
 }  // namespace

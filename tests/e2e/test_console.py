@@ -3,7 +3,9 @@ import signal
 import subprocess
 
 from harness import EXECUTABLE, WINDOWS, EngineTest, desktop, wait_until
-from user import Window
+from user import Window, xdotool
+
+CONSOLE_TITLE = "Nemra tolmar2021 Console"
 
 
 class StreamsTest(EngineTest):
@@ -28,6 +30,13 @@ if WINDOWS:
             engine.expect("^type$")
             window.close()
             self.assertEqual(engine.wait(), 0)
+
+        def test_closing_the_console_of_a_client_only_hides_it(self):
+            engine = self.client(viewlog=1)
+            Window(CONSOLE_TITLE).close()
+            wait_until(lambda: engine.get("viewlog") == "0", "the console to hide")
+            self.assertFalse(xdotool("search", "--onlyvisible", "--name", f"^{CONSOLE_TITLE}$"))
+            engine.quit()
 
         def test_a_crash_is_a_drop_error_every_time(self):
             engine = self.server(developer=1)

@@ -36,6 +36,19 @@ class DeviceTest(EngineTest):
         xdotool("windowminimize", window.id)
         wait_until(lambda: engine.get("-held") != "0", "the release")
 
+    def test_the_minimize_hot_key_and_command(self):
+        engine, window = self.playing()
+        hidden = lambda: not xdotool("search", "--onlyvisible", "--name", f"^{TITLE}$")
+        if WINDOWS:
+            engine.run("in_minimize ctrl+alt+m; in_restart")
+            window.press("ctrl+alt+m")
+            wait_until(hidden, "the hot key to minimize the window")
+            window.activate()
+
+        engine.run("minimize")
+        wait_until(hidden, "the command to minimize the window")
+        engine.quit()
+
     def test_mouse_buttons_wheel_and_motion(self):
         engine, _ = self.playing()
         buttons = {1: "MOUSE1", 3: "MOUSE2", 2: "MOUSE3", 4: "MWHEELUP", 5: "MWHEELDOWN", 8: "MOUSE4"}

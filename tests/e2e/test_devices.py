@@ -84,6 +84,13 @@ class DeviceTest(EngineTest):
         Window(TITLE).close()
         self.assertEqual(engine.wait(), 0, engine.output[-4000:])
 
+    def test_a_borderless_window_is_kept_on_its_monitor(self):
+        engine = self.client(r_noborder=1, vid_xpos=5000, vid_ypos=30)
+        window = Window(TITLE)
+        self.assertEqual(window.size(), (640, 360))
+        self.assertIn("Position: 640,30 ", xdotool("getwindowgeometry", window.id))
+        engine.quit()
+
     def test_every_driver_plays_the_test_tone(self):
         engine, _ = self.playing()
         for driver in ("WASAPI", "DirectSound", "WASAPI") if WINDOWS else ("SDL", "SDL"):

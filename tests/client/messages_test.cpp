@@ -200,6 +200,7 @@ struct DownloadTest : MessagesTest {
             {{1, "\\sv_referencedPakNames\\base/extra\\sv_referencedPaks\\" + std::to_string(checksum)}});
     }
 
+    // Each block is followed by a server command numbered after it, which a block out of order must not deliver.
     void SendBlock(int block, std::span<const uint8_t> bytes, int claimedSize) {
         server.Send([&](msg_t& message) {
             MSG_WriteByte(message, svc_download);
@@ -207,6 +208,7 @@ struct DownloadTest : MessagesTest {
             if (block == 0) MSG_WriteLong(message, static_cast<int>(archive.size()));
             MSG_WriteShort(message, claimedSize);
             MSG_WriteData(message, bytes);
+            Test_WriteCommand(message, firstCommand + block, "print block " + std::to_string(block));
         });
     }
 
@@ -217,6 +219,7 @@ struct DownloadTest : MessagesTest {
     bool Exists(const char* name) { return std::filesystem::exists(client.GamePath() / name); }
 
     const std::vector<uint8_t> archive = Test_MakeZip(std::vector<zipMember_t>{{"new.txt", {'h', 'i'}}});
+    const int firstCommand = connection.serverCommands.sequence + 1;
 };
 
 TEST_F(DownloadTest, RepeatedAndEarlyBlocksAreSkipped) {
@@ -228,6 +231,10 @@ TEST_F(DownloadTest, RepeatedAndEarlyBlocksAreSkipped) {
     SendBlock(2, {});
     Test_Frames(1, 1000);
     EXPECT_EQ(server.TakeCommands(), "download base/extra.pk3\nnextdl 0\nnextdl 1\nnextdl 2\ndonedl\n");
+    std::vector<std::string> heard;
+    for (int sequence = firstCommand; sequence <= connection.serverCommands.sequence; ++sequence)
+        heard.push_back(CL_GetServerCommand(sequence) ? Cmd_ArgsFrom(0) : "nothing");
+    EXPECT_THAT(heard, testing::ElementsAre("print block 0", "print block 1", "print block 2"));
     EXPECT_EQ(FS_FileLength("new.txt"), 2);
 }
 

@@ -72,6 +72,13 @@ bool CL_ParseDownload(msg_t& message) {
 
     CL_StopRecording();
     const int block = MSG_ReadShort(message) & BLOCK_NUMBER_MASK;
+
+    // A block out of order ends the message: the server sends it again, and what follows is no operation.
+    if (block != (download.expectedBlock & BLOCK_NUMBER_MASK)) {
+        Com_DevPrintf("CL_ParseDownload: Expected block %d, got %d\n", download.expectedBlock, block);
+        return false;
+    }
+
     if (block == 0 && download.expectedBlock < FIRST_AMBIGUOUS_BLOCK) ReadTotalSize(message);
     std::array<uint8_t, MAX_MSGLEN> storage;
     const std::span<const uint8_t> chunk = ReadChunk(message, storage);
@@ -79,9 +86,7 @@ bool CL_ParseDownload(msg_t& message) {
     // The caller reports a block that was cut short.
     if (MSG_IsPastEnd(message)) return true;
 
-    if (block != (download.expectedBlock & BLOCK_NUMBER_MASK)) {
-        Com_DevPrintf("CL_ParseDownload: Expected block %d, got %d\n", download.expectedBlock, block);
-    } else if (download.file || OpenFile(chunk)) {
+    if (download.file || OpenFile(chunk)) {
         AcceptChunk(chunk);
     } else {
         CL_AddReliableCommand("stopdl");

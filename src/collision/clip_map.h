@@ -29,11 +29,29 @@ struct clipPatch_t {
     const patchCollision_t* facets;
 };
 
-struct clipNode_t {
-    plane_t plane;
-    int32_t children[2];  // as in mapNode_t
-    bounds_t reach[2];    // of all brushes and patches below each child, with the slack of a sweep
+// A box on whole units, rounded outwards and held within the range of int16_t. Where two such boxes are apart, so are
+// the boxes they were made from.
+struct coarseBounds_t {
+    int16_t mins[3];
+    int16_t maxs[3];
 };
+
+coarseBounds_t CM_CoarseBounds(const bounds_t& bounds);
+
+// Boxes that touch intersect. It counts instead of branching, as which axis parts them is hard to foresee.
+inline bool CM_CoarseIntersect(const coarseBounds_t& a, const coarseBounds_t& b) {
+    int apart = 0;
+    for (int axis = 0; axis < 3; ++axis) apart += (a.maxs[axis] < b.mins[axis]) + (b.maxs[axis] < a.mins[axis]);
+    return apart == 0;
+}
+
+// A node fills one cache line, as a sweep's walk waits on each node it reads.
+struct alignas(64) clipNode_t {
+    plane_t plane;
+    int32_t children[2];      // as in mapNode_t
+    coarseBounds_t reach[2];  // of all brushes and patches below each child, with the slack of a sweep
+};
+static_assert(sizeof(clipNode_t) == 64);
 
 struct clipLeaf_t {
     int32_t cluster;

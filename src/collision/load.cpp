@@ -1,5 +1,6 @@
 // Turns a checked map file into the records of clip_map.h.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -152,7 +153,7 @@ bounds_t MeasureReach(clipMap_t& map, int child) {
     clipNode_t& node = map.nodes[child];
     for (int side = 0; side < 2; ++side) {
         const bounds_t below = MeasureReach(map, node.children[side]);
-        node.reach[side] = Bounds_Widened(below, BOUNDS_SLACK);
+        node.reach[side] = CM_CoarseBounds(Bounds_Widened(below, BOUNDS_SLACK));
         Include(reach, below);
     }
     return reach;
@@ -199,6 +200,25 @@ void LoadLumps(clipMap_t& map, const mapFile_t& file) {
 }
 
 }  // namespace
+
+coarseBounds_t CM_CoarseBounds(const bounds_t& bounds) {
+    // NaN goes outwards as well.
+    const auto below = [](float x) -> int16_t {
+        if (x >= INT16_MAX) return INT16_MAX;
+        return x > INT16_MIN ? static_cast<int16_t>(std::floor(x)) : INT16_MIN;
+    };
+    const auto above = [](float x) -> int16_t {
+        if (x <= INT16_MIN) return INT16_MIN;
+        return x < INT16_MAX ? static_cast<int16_t>(std::ceil(x)) : INT16_MAX;
+    };
+
+    coarseBounds_t coarse;
+    for (int axis = 0; axis < 3; ++axis) {
+        coarse.mins[axis] = below(bounds.mins[axis]);
+        coarse.maxs[axis] = above(bounds.maxs[axis]);
+    }
+    return coarse;
+}
 
 int32_t CM_LoadMap(const char* name, bool clientLoad) {
     if (!name || !name[0]) Com_Error(ERROR_DROP, "%s: NULL name", __func__);

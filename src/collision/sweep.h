@@ -50,12 +50,13 @@ struct traceSweep_t {
     capsuleShape_t capsule;
     bool isPoint;
     bounds_t bounds;  // of all that the volume passes through
+    coarseBounds_t coarseBounds;
     vector3_t modelOrigin;
     int32_t contents;  // what stops it
     trace_t trace;
 };
 
-// Sets `bounds` from the volume and its way.
+// Sets `bounds` and `coarseBounds` from the volume and its way.
 void CM_BoundSweep(traceSweep_t& sweep);
 
 inline bool CM_SweepMayTouch(const traceSweep_t& sweep, const bounds_t& bounds) {

@@ -67,7 +67,7 @@ struct waypoint_t {
     vector3_t position;
 };
 
-waypoint_t Between(const waypoint_t& from, const waypoint_t& to, float part) {
+[[gnu::always_inline]] inline waypoint_t Between(const waypoint_t& from, const waypoint_t& to, float part) {
     part = std::clamp(part, 0.0f, 1.0f);
     return {from.fraction + (to.fraction - from.fraction) * part, from.position + (to.position - from.position) * part};
 }
@@ -80,6 +80,12 @@ struct crossing_t {
 };
 
 crossing_t FindCrossing(float t1, float t2, float extent) {
+    // Far inside the band round the plane both stretches are the whole way. The quotients below would be clamped to
+    // that; a margin of twice the difference leaves room for their rounding.
+    const float difference = std::abs(t1 - t2);
+    const float inner = extent - std::abs(t1) - SURFACE_CLIP_EPSILON;
+    if (inner >= 1 && difference < inner * 0.5f) return {t1 < t2 ? 1 : 0, 1, 0};
+
     const float scale = 1 / (t1 - t2);
     if (t1 < t2) return {1, (t1 - extent + SURFACE_CLIP_EPSILON) * scale, (t1 + extent + SURFACE_CLIP_EPSILON) * scale};
     if (t1 > t2) return {0, (t1 + extent + SURFACE_CLIP_EPSILON) * scale, (t1 - extent - SURFACE_CLIP_EPSILON) * scale};
@@ -97,8 +103,13 @@ void SweepTree(traceSweep_t& sweep, int child, waypoint_t from, const waypoint_t
 
         // Each brush and patch of a side that is out of reach would fail this same test, so no result changes.
         const clipNode_t& node = cm.nodes[child];
-        const bool inReach[2] = {Bounds_Intersect(sweep.bounds, node.reach[0]),
-                                 Bounds_Intersect(sweep.bounds, node.reach[1])};
+        const bool inReach[2] = {CM_CoarseIntersect(sweep.coarseBounds, node.reach[0]),
+                                 CM_CoarseIntersect(sweep.coarseBounds, node.reach[1])};
+        if (!inReach[0] && !inReach[1]) return;
+
+        // Slanted nodes send most sweeps to both sides, so both children are fetched while this one is worked out.
+        for (int side = 0; side < 2; ++side)
+            if (inReach[side] && !Map_IsLeaf(node.children[side])) __builtin_prefetch(&cm.nodes[node.children[side]]);
 
         const float t1 = CM_PlaneDistance(node.plane, from.position);
         const float t2 = CM_PlaneDistance(node.plane, to.position);
@@ -209,6 +220,7 @@ void CM_BoundSweep(traceSweep_t& sweep) {
             sweep.bounds.maxs[axis] = high + sweep.size.maxs[axis];
         }
     }
+    sweep.coarseBounds = CM_CoarseBounds(sweep.bounds);
 }
 
 void CM_SweepLeaf(traceSweep_t& sweep, const clipLeaf_t& leaf) {

@@ -1,6 +1,5 @@
 // Turns a checked map file into the records of clip_map.h.
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -202,14 +201,18 @@ void LoadLumps(clipMap_t& map, const mapFile_t& file) {
 }  // namespace
 
 coarseBounds_t CM_CoarseBounds(const bounds_t& bounds) {
-    // NaN goes outwards as well.
+    // Truncation and a step outwards, as floor and ceil are calls on the baseline processor. NaN goes outwards too.
     const auto below = [](float x) -> int16_t {
         if (x >= INT16_MAX) return INT16_MAX;
-        return x > INT16_MIN ? static_cast<int16_t>(std::floor(x)) : INT16_MIN;
+        if (!(x > INT16_MIN)) return INT16_MIN;
+        const auto whole = static_cast<int16_t>(x);
+        return static_cast<int16_t>(whole - (static_cast<float>(whole) > x));
     };
     const auto above = [](float x) -> int16_t {
         if (x <= INT16_MIN) return INT16_MIN;
-        return x < INT16_MAX ? static_cast<int16_t>(std::ceil(x)) : INT16_MAX;
+        if (!(x < INT16_MAX)) return INT16_MAX;
+        const auto whole = static_cast<int16_t>(x);
+        return static_cast<int16_t>(whole + (static_cast<float>(whole) < x));
     };
 
     coarseBounds_t coarse;

@@ -67,7 +67,7 @@ struct waypoint_t {
     vector3_t position;
 };
 
-[[gnu::always_inline]] inline waypoint_t Between(const waypoint_t& from, const waypoint_t& to, float part) {
+[[gnu::always_inline]] inline waypoint_t Between(waypoint_t from, waypoint_t to, float part) {
     part = std::clamp(part, 0.0f, 1.0f);
     return {from.fraction + (to.fraction - from.fraction) * part, from.position + (to.position - from.position) * part};
 }
@@ -97,7 +97,7 @@ float ExtentAcross(const traceSweep_t& sweep, const plane_t& plane) {
     return plane.type < PLANETYPE_NONAXIAL ? sweep.size.maxs[plane.type] : SLANTED_NODE_EXTENT;
 }
 
-void SweepTree(traceSweep_t& sweep, int child, waypoint_t from, const waypoint_t& to) {
+void SweepTree(traceSweep_t& sweep, int child, waypoint_t from, waypoint_t to) {
     while (sweep.trace.fraction > from.fraction) {
         if (Map_IsLeaf(child)) return CM_SweepLeaf(sweep, cm.leafs[Map_LeafOfChild(child)]);
 
@@ -108,8 +108,12 @@ void SweepTree(traceSweep_t& sweep, int child, waypoint_t from, const waypoint_t
         if (!inReach[0] && !inReach[1]) return;
 
         // Slanted nodes send most sweeps to both sides, so both children are fetched while this one is worked out.
-        for (int side = 0; side < 2; ++side)
-            if (inReach[side] && !Map_IsLeaf(node.children[side])) __builtin_prefetch(&cm.nodes[node.children[side]]);
+        for (int side = 0; side < 2; ++side) {
+            if (!inReach[side]) continue;
+            const int32_t next = node.children[side];
+            __builtin_prefetch(Map_IsLeaf(next) ? static_cast<const void*>(&cm.leafs[Map_LeafOfChild(next)])
+                                                : static_cast<const void*>(&cm.nodes[next]));
+        }
 
         const float t1 = CM_PlaneDistance(node.plane, from.position);
         const float t2 = CM_PlaneDistance(node.plane, to.position);

@@ -110,14 +110,8 @@ bool Z_ClearZone(memZone_t& zone, size_t size) {
     return size >= MIN_FRAGMENT && AddSegment(zone, size);
 }
 
-// The most recently freed block that is large enough, from the smallest class that has one.
-zoneBlock_t& FindFreeBlock(memZone_t& zone, size_t size) {
-    for (freeLinks_t& list : std::span{zone.freeLists}.subspan(SizeClass(size))) {
-        for (freeLinks_t* links = list.older; links != &list; links = links->older) {
-            if (static_cast<size_t>(BlockOf(links).size) >= size) return BlockOf(links);
-        }
-    }
-
+// Kept out of line, so that the search around it stays small.
+[[gnu::noinline]] zoneBlock_t& Grow(memZone_t& zone, size_t size) {
     const size_t segmentSize = Math_RoundUp(size, SEGMENT_UNIT);
     zoneBlock_t* block = AddSegment(zone, segmentSize);
     if (!block) {
@@ -126,8 +120,18 @@ zoneBlock_t& FindFreeBlock(memZone_t& zone, size_t size) {
     return *block;
 }
 
+// The most recently freed block that is large enough, from the smallest class that has one.
+[[gnu::always_inline]] inline zoneBlock_t& FindFreeBlock(memZone_t& zone, size_t size) {
+    for (freeLinks_t& list : std::span{zone.freeLists}.subspan(SizeClass(size))) {
+        for (freeLinks_t* links = list.older; links != &list; links = links->older) {
+            if (static_cast<size_t>(BlockOf(links).size) >= size) return BlockOf(links);
+        }
+    }
+    return Grow(zone, size);
+}
+
 // Returns the free block that now covers it.
-zoneBlock_t& Release(zoneBlock_t& block) {
+[[gnu::always_inline]] inline zoneBlock_t& Release(zoneBlock_t& block) {
     // The neighbours are read first, so that the memory traffic for them and for the trailing marker overlaps.
     const bool prevFree = block.prev->IsFree();
     const bool nextFree = block.next->IsFree();

@@ -16,7 +16,9 @@ from harness import Engine, wait_until
 ACTIVE = 8
 LOSS = 20  # percent of the datagrams that each side receives
 SETTLED = 10  # rounds after which the figures must no longer grow
-RSS_SLACK = 4 << 20  # bytes of resident memory that the allocator may still take on after that
+# What a figure may still rise by after that: zone strings such as setting values change their length, and the
+# allocator may still take on some resident memory.
+SLACK = {"main zone": 256, "small zone": 256, "rss": 4 << 20}
 
 
 def state(client):
@@ -53,8 +55,7 @@ def growth(taken):
     grown = []
     for side, settled, last in zip(("client", "server"), taken["after 10"], taken["end"]):
         for name, value in last.items():
-            slack = RSS_SLACK if name == "rss" else 0
-            if value > settled[name] + slack:
+            if value > settled[name] + SLACK.get(name, 0):
                 grown.append(f"{side} {name}: {settled[name]} after {SETTLED}, {value} at the end")
     return grown
 

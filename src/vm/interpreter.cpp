@@ -47,6 +47,7 @@ uint32_t Word(float value) {
 
 [[gnu::always_inline]] inline uint32_t Pop(machine_t& m) {
     const uint32_t value = m.top;
+    // NOLINTNEXTLINE(clang-analyzer-core.uninitialized.Assign): the verifier refuses pops of what was never pushed
     m.top = *m.below--;
     return value;
 }
@@ -58,6 +59,7 @@ uint32_t Word(float value) {
 }
 
 [[gnu::always_inline]] inline void DropTwo(machine_t& m) {
+    // NOLINTNEXTLINE(clang-analyzer-core.uninitialized.Assign): the verifier refuses pops of what was never pushed
     m.top = m.below[-1];
     m.below -= 2;
 }
@@ -205,6 +207,7 @@ float RightOperand(uint32_t left, uint32_t right) {
     case OP_NEGF: m.top = b ^ SIGN_BIT; break;
     case OP_ADDF: Combine(m, Word(Float(a) + RightOperand(a, b))); break;
     case OP_SUBF: Combine(m, Word(Float(a) - Float(b))); break;
+    // NOLINTNEXTLINE(clang-analyzer-core.DivideZero): floats divide by zero to an infinity, as the processor does
     case OP_DIVF: Combine(m, Word(Float(a) / Float(b))); break;
     case OP_MULF: Combine(m, Word(Float(a) * RightOperand(a, b))); break;
     case OP_CVIF: m.top = Word(static_cast<float>(Int(b))); break;

@@ -135,6 +135,7 @@ void VM_Free(vm_t* vm) {
 }
 
 void VM_FreeAll() {
+    // NOLINTNEXTLINE(clang-analyzer-core.NullDereference): the slots are an array, never null
     for (vm_t& vm : modules.slots) VM_Free(&vm);
 }
 

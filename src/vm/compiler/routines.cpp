@@ -1,5 +1,6 @@
 #include "vm/compiler/routines.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -33,7 +34,7 @@ void EmitEntry(X86Encoder& x86, const routines_t& routines, x86Label_t mainProce
 
     x86.Bind(routines.leave);
     x86.Op(X86_Wide(X86_MOV), RSP, HOST_STACK);
-    for (auto reg = SAVED_REGISTERS.rbegin(); reg != SAVED_REGISTERS.rend(); ++reg) x86.Pop(*reg);
+    std::for_each(SAVED_REGISTERS.rbegin(), SAVED_REGISTERS.rend(), [&](generalRegister_t reg) { x86.Pop(reg); });
     x86.Op(X86_RET);
 }
 

@@ -1,6 +1,7 @@
 #include "botlib/aas/clusters.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "botlib/aas/world.h"
@@ -79,7 +80,8 @@ outcome_t AAS_FloodClusterAreas(int first, int cluster) {
 
         own = cluster;
         const auto reaches = AAS_ReachesOf(area);
-        for (auto reach = reaches.rbegin(); reach != reaches.rend(); ++reach) waiting.push_back(reach->area);
+        std::transform(reaches.rbegin(), reaches.rend(), std::back_inserter(waiting),
+                       [](const aas_reach_link_t& reach) { return reach.area; });
     }
     return PASS_GOOD;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -203,7 +204,7 @@ int Character_LoadCached(const char* fileName, float skill, bool reload) {
     const int handle = FreeHandle();
     if (!handle) return 0;
 
-    const int rounded = static_cast<int>(skill + 0.5f);
+    const int rounded = static_cast<int>(std::lround(skill));
     int found = 0;
     if (!reload && (found = Character_FindCached(fileName, skill))) {
         BotPrint(BOTPRINT_MESSAGE, "loaded cached skill %f from %s\n", skill, fileName);

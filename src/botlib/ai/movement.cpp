@@ -502,7 +502,8 @@ float BotGapDistance(vector3_t origin, vector3_t direction, int entity) {
     if (floor.fraction >= 1) return 1;
 
     float floorZ = floor.endPosition.z + 1;
-    for (float distance = PROBE_STEP; distance <= PROBE_REACH; distance += PROBE_STEP) {
+    for (int step = 1; step * PROBE_STEP <= PROBE_REACH; ++step) {
+        const float distance = static_cast<float>(step) * PROBE_STEP;
         vector3_t start = Vec3_MA(origin, distance, direction);
         start.z = floorZ + PROBE_HEIGHT;
         const vector3_t end = Vec3_Raised(start, -(2 * PROBE_HEIGHT + settings.maxBarrier));

@@ -192,7 +192,8 @@ vector3_t RunUpStart(const bot_movestate_t& ms, const aas_reach_link_t& reach) {
     constexpr float STEP = 10;
     constexpr float LIFT = 2;
     const vector3_t back = Vec3_Normalized(AAS_JumpRunUpStart(reach) - reach.start);
-    for (float length = STEP; length <= RUN_UP; length += STEP) {
+    for (int step = 1; step * STEP <= RUN_UP; ++step) {
+        const float length = static_cast<float>(step) * STEP;
         if (AAS_PointAreaNum(Vec3_Raised(Vec3_MA(reach.start, length, back), LIFT)) != ms.reachAreaNum)
             return Vec3_MA(reach.start, length - STEP, back);
     }

@@ -69,7 +69,9 @@ std::string ReadAngledPath(precompSource_t& source) {
     bool closed = false;
     while (!closed && Precomp_ReadLine(source, token)) {
         closed = token.Is(PUNCT_GREATER);
-        if (!closed) path = (path + token.text).substr(0, MAX_GAME_PATH - 1);
+        if (closed) break;
+        path += token.text;
+        path = path.substr(0, MAX_GAME_PATH - 1);
     }
     if (!closed) Precomp_SourceWarning(source, "#include missing trailing >");
     return path;
@@ -164,29 +166,29 @@ bool Eval(precompSource_t& source) {
 }
 
 struct directive_t {
-    char sign;
     std::string_view name;
     bool (*run)(precompSource_t& source);
+    char sign;
     bool runsWhileSkipping;
 };
 
 constexpr directive_t DIRECTIVES[] = {
-    {'#', "if", If, true},
-    {'#', "ifdef", [](precompSource_t& source) { return IfDefined(source, true); }, true},
-    {'#', "ifndef", [](precompSource_t& source) { return IfDefined(source, false); }, true},
-    {'#', "elif", Elif, true},
-    {'#', "else", Else, true},
-    {'#', "endif", Endif, true},
-    {'#', "include", Include, false},
-    {'#', "define", Precomp_Define, false},
-    {'#', "undef", Precomp_Undefine, false},
-    {'#', "line", Line, false},
-    {'#', "error", Error, false},
-    {'#', "pragma", Pragma, true},
-    {'#', "eval", Eval<Precomp_Evaluate, IN_INTEGERS>, true},
-    {'#', "evalfloat", Eval<Precomp_Evaluate, IN_FLOATS>, true},
-    {'$', "evalint", Eval<Precomp_DollarEvaluate, IN_INTEGERS>, true},
-    {'$', "evalfloat", Eval<Precomp_DollarEvaluate, IN_FLOATS>, true},
+    {"if", If, '#', true},
+    {"ifdef", [](precompSource_t& source) { return IfDefined(source, true); }, '#', true},
+    {"ifndef", [](precompSource_t& source) { return IfDefined(source, false); }, '#', true},
+    {"elif", Elif, '#', true},
+    {"else", Else, '#', true},
+    {"endif", Endif, '#', true},
+    {"include", Include, '#', false},
+    {"define", Precomp_Define, '#', false},
+    {"undef", Precomp_Undefine, '#', false},
+    {"line", Line, '#', false},
+    {"error", Error, '#', false},
+    {"pragma", Pragma, '#', true},
+    {"eval", Eval<Precomp_Evaluate, IN_INTEGERS>, '#', true},
+    {"evalfloat", Eval<Precomp_Evaluate, IN_FLOATS>, '#', true},
+    {"evalint", Eval<Precomp_DollarEvaluate, IN_INTEGERS>, '$', true},
+    {"evalfloat", Eval<Precomp_DollarEvaluate, IN_FLOATS>, '$', true},
 };
 
 }  // namespace

@@ -64,7 +64,7 @@ bool CL_UICommand();
 void CL_ForwardCommandToServer(const char* line);
 
 // Adds printed text to the console. It works before CL_Init too.
-void CL_ConsolePrint(const char* text);
+void CL_ConsolePrint(const char* printed);
 
 // The events of the frame.
 void CL_PacketEvent(const netadr_t& from, msg_t& message);

@@ -22,10 +22,10 @@ void CL_ParseStatusResponse(const netadr_t& from, msg_t& message);
 void CL_FillServerEntry(browserServer_t& server, const char* info, int ping);
 void CL_FillServerEntries(const netadr_t& address, const char* info, int ping);
 
-// For the user-interface module. A slot outside 0..31 or not in use gives empty texts and a time of 0.
-void CL_GetPing(int slot, std::string& address, int& time);
-std::string CL_GetPingInfo(int slot);
-void CL_ClearPing(int slot);
+// For the user-interface module. A slot number outside 0..31 or not in use gives empty texts and a time of 0.
+void CL_GetPing(int number, std::string& address, int& time);
+std::string CL_GetPingInfo(int number);
+void CL_ClearPing(int number);
 int CL_GetPingQueueCount();
 
 // Pings the visible entries of a list that have no ping yet. True while there is more to come.

@@ -93,7 +93,7 @@ browserServer_t* CL_FindListedServer(int source, int index) {
 int CL_AddListedServer(int source, const char* hostName, const char* address) {
     const serverList_t list = CL_ServerList(source);
     const std::span<browserServer_t> used = list.InUse();
-    if (used.size() == list.entries.size()) return -1;
+    if (!list.count || used.size() == list.entries.size()) return -1;
 
     browserServer_t server = {.address = Resolve(address), .visible = 1};
     if (FindAddress(used, server.address) != used.end()) return 0;

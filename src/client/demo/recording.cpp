@@ -98,6 +98,7 @@ void WriteServerCommands(msg_t& message) {
 
 std::vector<entityState_t> CurrentEntities() {
     std::vector<entityState_t> entities;
+    entities.reserve(std::max(cl.snap.entityCount, 0));
     for (int i = 0; i < cl.snap.entityCount; ++i) entities.push_back(cl.ParsedEntity(cl.snap.firstEntity + i));
     return entities;
 }

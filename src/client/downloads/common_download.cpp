@@ -152,12 +152,12 @@ int Com_DL_ProgressCallback(void* user, curl_off_t total, curl_off_t received, c
 // The home path's name for the archive. One of that name that exists keeps it, and the new one is told apart by the
 // old one's checksum.
 std::string FinalName(const downloadRecord_t& record) {
-    const std::string name = record.targetDirectory + '/' + record.name + std::string{ARCHIVE_EXTENSION};
+    std::string name = record.targetDirectory + '/' + record.name + std::string{ARCHIVE_EXTENSION};
     if (!FS_SV_FileExists(name.c_str())) return name;
 
     const std::optional<int32_t> checksum = FS_PakFileChecksum(FS_ComposeOSPath(FS_GetHomePath(), name, ""));
-    const std::string other = Str_Format("%s/%s.%08x.pk3", record.targetDirectory.c_str(), record.name.c_str(),
-                                         static_cast<uint32_t>(checksum.value_or(0)));
+    std::string other = Str_Format("%s/%s.%08x.pk3", record.targetDirectory.c_str(), record.name.c_str(),
+                                   static_cast<uint32_t>(checksum.value_or(0)));
     if (FS_SV_FileExists(other.c_str())) FS_SV_Remove(other.c_str());
     return other;
 }

@@ -32,8 +32,10 @@ void DrawCell(const rectangle_t& area, char character) {
     if (character == ' ' || area.y < -area.height) return;
 
     const auto cell = static_cast<uint8_t>(character);
-    const float s = static_cast<float>(cell % SHEET_COLUMNS) * SHEET_CELL;
-    const float t = static_cast<float>(cell / SHEET_COLUMNS) * SHEET_CELL;
+    const int column = cell % SHEET_COLUMNS;
+    const int row = cell / SHEET_COLUMNS;
+    const float s = static_cast<float>(column) * SHEET_CELL;
+    const float t = static_cast<float>(row) * SHEET_CELL;
     re.RE_DrawStretchPic(area.x, area.y, area.width, area.height, s, t, s + SHEET_CELL, t + SHEET_CELL,
                          cls.display.characterShader);
 }

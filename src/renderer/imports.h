@@ -12,6 +12,7 @@ extern refImports_t ri;
 template <class T>
 std::span<T> R_HunkArray(size_t count, hunkPreference_t preference = HUNK_LOW) {
     static_assert(std::is_trivially_destructible_v<T>);
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): an array of pointers is meant when T is one
     return {static_cast<T*>(ri.Hunk_Alloc(Mem_ArraySize(count, sizeof(T)), preference)), count};
 }
 

@@ -67,17 +67,21 @@ void RB_DrawImageBrowser() {
     RB_Enter2D();
     vk_clear_color_attachment({0, 0, 0, 1});
 
-    const auto tileWidth = static_cast<float>(video.config.render_width / BROWSER_COLUMNS);
-    const auto tileHeight = static_cast<float>(video.config.render_height / BROWSER_ROWS);
+    // Tiles are whole pixels.
+    const int tilePixelsWide = video.config.render_width / BROWSER_COLUMNS;
+    const int tilePixelsHigh = video.config.render_height / BROWSER_ROWS;
+    const auto tileWidth = static_cast<float>(tilePixelsWide);
+    const auto tileHeight = static_cast<float>(tilePixelsHigh);
     const auto scale = [](uint32_t texels) {
         return r_showImages->intValue == SHOW_IMAGES_TO_SCALE ? static_cast<float>(texels) / FULL_TILE_TEXELS : 1;
     };
 
     int tile = 0;
     for (texImage_t* image : R_Images()) {
-        DrawTile(image, static_cast<float>(tile % BROWSER_COLUMNS) * tileWidth,
-                 static_cast<float>(tile / BROWSER_COLUMNS) * tileHeight, tileWidth * scale(image->texture.desc.width),
-                 tileHeight * scale(image->texture.desc.height));
+        const int column = tile % BROWSER_COLUMNS;
+        const int row = tile / BROWSER_COLUMNS;
+        DrawTile(image, static_cast<float>(column) * tileWidth, static_cast<float>(row) * tileHeight,
+                 tileWidth * scale(image->texture.desc.width), tileHeight * scale(image->texture.desc.height));
         ++tile;
     }
 }

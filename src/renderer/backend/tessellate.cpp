@@ -80,6 +80,7 @@ float GridDetail(const gridSurface_t& grid) {
 }
 
 int RowsThatFit(int columns, meshCounts_t used) {
+    // NOLINTNEXTLINE(clang-analyzer-core.DivideZero): a grid keeps its first and last column, and has at least three
     return std::min((SHADER_MAX_INDEXES - used.indexes) / (QUAD_INDEXES * columns),
                     (SHADER_MAX_VERTEXES - used.vertexes) / columns - 1);
 }

@@ -17,11 +17,11 @@ constexpr bool Picture_IsValidSize(int64_t width, int64_t height) {
 
 // A bad file gives an empty picture.
 picture_t R_DecodePNG(const char* name, std::span<const uint8_t> file);
-picture_t R_DecodePCX(const char* name, std::span<const uint8_t> file);
+picture_t R_DecodePCX(const char* name, std::span<const uint8_t> bytes);
 
 // A bad file is a drop error. Rows are always taken from the bottom up, whatever the header says.
-picture_t R_DecodeTGA(const char* name, std::span<const uint8_t> file);
-picture_t R_DecodeBMP(const char* name, std::span<const uint8_t> file);
+picture_t R_DecodeTGA(const char* name, std::span<const uint8_t> bytes);
+picture_t R_DecodeBMP(const char* name, std::span<const uint8_t> bytes);
 
 struct loadedPicture_t {
     picture_t picture;  // empty when there is none

@@ -15,6 +15,7 @@ struct iqmInfluence_t {
     std::array<uint8_t, IQM_JOINTS_PER_VERTEX> joints;
     std::array<float, IQM_JOINTS_PER_VERTEX> weights;
 
+    // NOLINTNEXTLINE(modernize-use-nullptr): the 0 is the defaulted comparison's own
     auto operator<=>(const iqmInfluence_t&) const = default;
 };
 

@@ -10,6 +10,6 @@ void R_MDRAddAnimSurfaces(sceneEntity_t& entity);
 void R_AddIQMSurfaces(sceneEntity_t& entity);
 
 // Append a surface of that kind in the pose of the back end's current entity. The batch must not be a static one.
-void RB_TessMD3(const surface_t& surface);
-void RB_TessellateMDR(const surface_t& surface);
-void RB_TessellateIQM(const surface_t& surface);
+void RB_TessMD3(const surface_t& drawn);
+void RB_TessellateMDR(const surface_t& drawn);
+void RB_TessellateIQM(const surface_t& drawn);

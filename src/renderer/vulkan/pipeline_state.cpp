@@ -1,4 +1,5 @@
 // From a pipeline definition to programs, vertex input and fixed-function state.
+#include <algorithm>
 #include "base/error.h"
 #include "renderer/variables.h"
 #include "renderer/vulkan/pipeline_table.h"
@@ -68,6 +69,8 @@ constexpr textureProgram_t TEXTURE_PROGRAMS[] = {
     {3, true, MODULATE_PLUS_ALPHA},
 };
 static_assert(PROGRAM_TEXTURE + 2 * std::size(TEXTURE_PROGRAMS) == PROGRAM_COUNT);
+static_assert(std::ranges::all_of(TEXTURE_PROGRAMS,
+                                  [](const textureProgram_t& row) { return row.layers >= 1 && row.layers <= 3; }));
 
 struct programs_t {
     std::string vertex;
@@ -86,6 +89,7 @@ programs_t TexturePrograms(const vk_pipeline_def_t& def) {
         streams |= STREAM_ST0 << layer | (row.ownColors ? STREAM_COLOR0 << layer : 0);
     }
 
+    // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage): each row has one to three layers, as asserted above
     const std::string stem = std::string{LAYER_WORDS[row.layers - 1]} + "-texture" + (row.ownColors ? "+cl" : "");
     const char* fog = def.fog_stage ? "+fog" : "";
     return {stem + (environment ? "+env" : "") + fog, stem + fog, streams, row.combination};

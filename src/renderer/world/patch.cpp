@@ -44,6 +44,7 @@ void Transpose(patchMesh_t& mesh) {
 
 std::vector<worldVertex_t> RowBetween(const patchMesh_t& mesh, int first, int second) {
     std::vector<worldVertex_t> row;
+    row.reserve(mesh.Width());
     for (int column = 0; column < mesh.Width(); ++column)
         row.push_back(Midpoint(mesh.At(first, column), mesh.At(second, column)));
     return row;

@@ -24,6 +24,7 @@ constexpr size_t Mem_ArraySize(size_t count, size_t elementSize) {
 template <class T>
 std::span<T> Hunk_AllocArray(size_t count, hunkPreference_t preference) {
     static_assert(std::is_trivially_destructible_v<T>);
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): an array of pointers is meant when T is one
     return {static_cast<T*>(Hunk_Alloc(Mem_ArraySize(count, sizeof(T)), preference)), count};
 }
 

@@ -58,7 +58,7 @@ struct mapFile_t {
 mapFile_t Map_Read(std::span<const uint8_t> bytes, const char* name, mapUse_t use);
 
 // The plane with its type and sign bits.
-plane_t Map_MakePlane(const mapPlane_t& plane);
+plane_t Map_MakePlane(const mapPlane_t& stored);
 
 // What the first six sides of a brush that has them enclose.
 bounds_t Map_BrushBounds(const mapFile_t& map, const mapBrush_t& brush);

@@ -219,8 +219,10 @@ void MSG_WriteDeltaEntity(msg_t& msg, const entityState_t* from, const entitySta
     if (to->number < 0 || to->number >= MAX_GAME_ENTITIES)
         Com_Error(ERROR_DROP, "MSG_WriteDeltaEntity: Bad entity number: %i", to->number);
 
-    // Most entities of most snapshots have not changed at all.
+    // Most entities of most snapshots have not changed at all. Equal bytes are equal fields; unequal ones (padding, a
+    // zero of the other sign) are settled field by field.
     if (!from) from = &NULL_ENTITY;
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): only a shortcut, as said above
     const int count = std::memcmp(from, to, sizeof *to) == 0 ? 0 : CountFieldsToSend(ENTITY_FIELDS, from, to);
     if (count == 0 && !force) return;
 

@@ -140,7 +140,8 @@ std::string WriteList(const filterRules_t& list, size_t depth) {
         text += indent + node.key + ' ';
         if (node.op != DefaultOperator(node.key))
             text += std::ranges::find(OPERATORS, node.op, &operatorSpelling_t::op)->text;
-        text += (node.quoted ? Quoted(node.value) : node.value) + " {\n" + children + indent + "}\n";
+        text += node.quoted ? Quoted(node.value) : node.value;
+        text.append(" {\n").append(children).append(indent).append("}\n");
     }
     return text;
 }

@@ -72,7 +72,7 @@ void MixWithDoppler(std::span<paintFrame_t> frames, const sfx_t& sound, int sour
     int taken = 0;
     for (paintFrame_t& frame : frames) {
         windowEnd += factor;
-        const int count = Math_FloatToInt(windowEnd) - taken;
+        const int count = std::max(Math_FloatToInt(windowEnd) - taken, 1);
         taken += count;
 
         int64_t left = 0;

@@ -64,9 +64,9 @@ void SoundRing_EndPainting(soundRing_t& ring) {
 
 void SoundRing_Read(soundRing_t& ring, std::span<uint8_t> frames) {
     const std::scoped_lock lock{ring.mutex};
-    const auto ringBytes = static_cast<size_t>(ring.frameCount * ring.bytesPerFrame);
+    const auto ringBytes = static_cast<size_t>(ring.frameCount) * static_cast<size_t>(ring.bytesPerFrame);
 
-    auto offset = static_cast<size_t>(ring.readFrame * ring.bytesPerFrame);
+    auto offset = static_cast<size_t>(ring.readFrame) * static_cast<size_t>(ring.bytesPerFrame);
     while (!frames.empty()) {
         const size_t count = std::min(frames.size(), ringBytes - offset);
         std::copy_n(&ring.bytes[offset], count, frames.begin());

@@ -45,6 +45,7 @@ std::optional<childProcess_t> Sys_StartProcess(std::span<const std::string> argu
         nativeArguments.push_back(argument.find('\\') == std::string::npos ? argument : Sys_NativePath(argument));
     }
     std::vector<char*> argv;
+    argv.reserve(nativeArguments.size() + 1);
     for (std::string& argument : nativeArguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
 

@@ -30,7 +30,8 @@ void Com_SortStringList(std::vector<std::string>& names, bool ascending) {
 }
 
 void Walk(const std::string& base, const std::string& below, std::string_view filter, std::vector<std::string>& paths) {
-    for (const auto& [name, isDirectory] : Sys_ReadDirectory(below.empty() ? base : base + '\\' + below)) {
+    for (const auto& [name, isDirectory] :
+         Sys_ReadDirectory(below.empty() ? base : std::string{base}.append(1, '\\').append(below))) {
         std::string path = std::string{below}.append(1, '\\').append(name);
         if (isDirectory && name != "." && name != "..") Walk(base, below.empty() ? name : path, filter, paths);
 

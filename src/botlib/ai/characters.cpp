@@ -108,17 +108,6 @@ bool ReadCharacteristic(precompSource_t& source, bot_character_t& character, con
     return true;
 }
 
-// The rest of a block whose "{" has been read.
-bool SkipBlock(precompSource_t& source) {
-    parseToken_t token;
-    for (int depth = 1; depth > 0;) {
-        if (!Precomp_ReadToken(source, token)) return false;
-        if (token.Is(PUNCT_OPEN_BRACE)) ++depth;
-        if (token.Is(PUNCT_CLOSE_BRACE)) --depth;
-    }
-    return true;
-}
-
 bool ReadBlock(precompSource_t& source, bot_character_t& character) {
     for (parseToken_t token; Precomp_ReadToken(source, token);) {
         if (token.Is(PUNCT_CLOSE_BRACE)) return true;
@@ -147,7 +136,7 @@ std::unique_ptr<bot_character_t> Character_ReadFile(const char* fileName, int sk
         if (!Precomp_ExpectString(*source, "{")) return nullptr;
 
         if (skill != ANY_SKILL && blockSkill != skill) {
-            if (!SkipBlock(*source)) return nullptr;
+            if (!Precomp_SkipBlock(*source)) return nullptr;
             continue;
         }
         character->skillLevel = static_cast<float>(blockSkill);

@@ -13,6 +13,7 @@
 #include "botlib/ai/chat_text.h"
 #include "botlib/ai/state_table.h"
 #include "botlib/ai/weights.h"
+#include "botlib/script/source.h"
 #include "botlib/variables.h"
 
 namespace {
@@ -45,17 +46,6 @@ std::string Cut(std::string_view text, size_t length) {
     return std::string{text.substr(0, length)};
 }
 
-// The rest of a block whose "{" has been read.
-bool SkipBlock(precompSource_t& source) {
-    parseToken_t token;
-    for (int depth = 1; depth > 0;) {
-        if (!Precomp_ReadToken(source, token)) return false;
-        if (token.Is(PUNCT_OPEN_BRACE)) ++depth;
-        if (token.Is(PUNCT_CLOSE_BRACE)) --depth;
-    }
-    return true;
-}
-
 bool ReadChatBlock(precompSource_t& source, initialChats_t& chats) {
     for (parseToken_t token; Precomp_ExpectAny(source, token);) {
         if (token.Is(PUNCT_CLOSE_BRACE)) return true;
@@ -84,7 +74,7 @@ initialChatsRef_t InitialChats_Load(const char* fileName, const char* chatName) 
         }
         if (!Precomp_ExpectType(*source, TOKEN_STRING, 0, token) || !Precomp_ExpectString(*source, "{")) return nullptr;
         if (!Str_EqualNoCase(Script_StripDoubleQuotes(token.text), chatName)) {
-            if (!SkipBlock(*source)) return nullptr;
+            if (!Precomp_SkipBlock(*source)) return nullptr;
             continue;
         }
         found = true;

@@ -238,6 +238,16 @@ bool Precomp_SkipUntilString(precompSource_t& source, std::string_view text) {
     return false;
 }
 
+bool Precomp_SkipBlock(precompSource_t& source) {
+    parseToken_t token;
+    for (int depth = 1; depth > 0;) {
+        if (!Precomp_ReadToken(source, token)) return false;
+        if (token.Is(PUNCT_OPEN_BRACE)) ++depth;
+        if (token.Is(PUNCT_CLOSE_BRACE)) --depth;
+    }
+    return true;
+}
+
 bool Precomp_SourceError(const precompSource_t& source, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);

@@ -92,6 +92,9 @@ bool Precomp_CheckType(precompSource_t& source, tokenKind_t type, int32_t subtyp
 // Reads tokens up to one with this text; false when the source ends first.
 bool Precomp_SkipUntilString(precompSource_t& source, std::string_view text);
 
+// Reads the rest of a block whose "{" has been read, nested blocks and all; false when the source ends first.
+bool Precomp_SkipBlock(precompSource_t& source);
+
 // The error always returns false, so that a reader can return it.
 [[gnu::format(NEMRA_PRINTF, 2, 3)]] bool Precomp_SourceError(const precompSource_t& source, const char* format, ...);
 [[gnu::format(NEMRA_PRINTF, 2, 3)]] void Precomp_SourceWarning(const precompSource_t& source, const char* format, ...);

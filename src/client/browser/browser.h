@@ -1,6 +1,7 @@
 // Finding servers: the masters' list, the LAN scan, pings for the browser's entries, and a server's full status.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 
@@ -27,6 +28,10 @@ void CL_GetPing(int number, std::string& address, int& time);
 std::string CL_GetPingInfo(int number);
 void CL_ClearPing(int number);
 int CL_GetPingQueueCount();
+
+// The server named by the last argument of `ping` or `serverstatus`, with an address family chosen by "-4" or "-6"
+// before it in a three-argument call. Nothing for a name that does not resolve.
+std::optional<netadr_t> CL_ResolveServerArgument();
 
 // Pings the visible entries of a list that have no ping yet. True while there is more to come.
 bool CL_UpdateVisiblePings(int source);

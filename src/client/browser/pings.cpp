@@ -1,5 +1,6 @@
 // Pings: "getinfo" to a server, and the time until its answer. The browser pings its entries a batch at a time.
 #include <algorithm>
+#include <optional>
 
 #include "abi/ui.h"
 #include "base/print.h"
@@ -79,23 +80,12 @@ void CL_Ping_f() {
         Com_Printf("usage: ping [-4|-6] <server>\n");
         return;
     }
-    netadrtype_t family = NA_BAD;
-    if (count == 3) {
-        const std::string_view option = Cmd_Argv(1);
-        if (option == "-4") {
-            family = NA_IP;
-        } else if (option == "-6") {
-            family = NA_IP6;
-        } else {
-            Com_Printf("warning: only -4 or -6 as address type understood.\n");
-        }
-    }
-    netadr_t address;
-    if (NET_StringToAdr(Cmd_Argv(count - 1), address, family) == ADR_UNRESOLVED) return;
+    const std::optional<netadr_t> address = CL_ResolveServerArgument();
+    if (!address) return;
 
     pingSlot_t& slot = ChooseSlot();
-    CL_FillServerEntries(address, nullptr, 0);
-    StartPing(slot, address);
+    CL_FillServerEntries(*address, nullptr, 0);
+    StartPing(slot, *address);
 }
 
 void CL_GetPing(int number, std::string& address, int& time) {

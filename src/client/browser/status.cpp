@@ -46,7 +46,19 @@ void Append(std::string& text, std::string_view more) {
     text += more.substr(0, MAX_STATUS_TEXT - std::min(text.size(), MAX_STATUS_TEXT));
 }
 
-std::optional<netadr_t> ResolveArgument() {
+void PrintPlayer(int index, const char* line) {
+    const std::string_view text = line;
+    const size_t first = text.find(' ');
+    const size_t second = first == std::string_view::npos ? first : text.find(' ', first + 1);
+    const std::string name{second == std::string_view::npos ? NO_NAME : text.substr(second + 1)};
+    const int score = Str_ToInt(text);
+    const int ping = first == std::string_view::npos ? 0 : Str_ToInt(text.substr(first + 1));
+    Com_Printf("%-2d   %-3d    %-3d   %s\n", index, score, ping, name.c_str());
+}
+
+}  // namespace
+
+std::optional<netadr_t> CL_ResolveServerArgument() {
     const int count = Cmd_Argc();
     netadrtype_t family = NA_BAD;
     if (count == 3) {
@@ -64,22 +76,10 @@ std::optional<netadr_t> ResolveArgument() {
     return address;
 }
 
-void PrintPlayer(int index, const char* line) {
-    const std::string_view text = line;
-    const size_t first = text.find(' ');
-    const size_t second = first == std::string_view::npos ? first : text.find(' ', first + 1);
-    const std::string name{second == std::string_view::npos ? NO_NAME : text.substr(second + 1)};
-    const int score = Str_ToInt(text);
-    const int ping = first == std::string_view::npos ? 0 : Str_ToInt(text.substr(first + 1));
-    Com_Printf("%-2d   %-3d    %-3d   %s\n", index, score, ping, name.c_str());
-}
-
-}  // namespace
-
 void CL_ServerStatus_f() {
     std::optional<netadr_t> address;
     if (Cmd_Argc() == 2 || Cmd_Argc() == 3) {
-        address = ResolveArgument();
+        address = CL_ResolveServerArgument();
         if (!address) return;
     } else {
         if (cls.state != CONN_ACTIVE || connection.playback.active) {

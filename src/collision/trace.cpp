@@ -45,7 +45,8 @@ void SweepBrush(traceSweep_t& sweep, const clipBrush_t& brush) {
         if (endsOutside) return;
         CM_MarkAllSolid(trace);
         trace.contents = brush.contents;
-    } else if (CM_HitsBefore(interval, trace.fraction)) {
+    } else if (leadSide && CM_HitsBefore(interval, trace.fraction)) {
+        // Only a side that enters can move the start of the interval to 0 or later; the first test says so.
         trace.fraction = interval.enter;
         trace.plane = leadSide->plane;
         trace.surfaceFlags = leadSide->surfaceFlags;

@@ -55,8 +55,7 @@ void Z_CheckHeap();
 // Checks the main zone and pages it in.
 void Com_TouchMemory();
 
-// The bytes in allocated blocks of both zones, and of one tag.
-size_t Z_UsedBytes();
+// The bytes in allocated blocks of one tag.
 size_t Z_TaggedBytes(memTag_t tag);
 
 // What the bot library is told when it asks how much memory is left.

@@ -100,10 +100,6 @@ void Com_TouchMemory() {
     Com_Printf("Com_TouchMemory: %i msec\n", Sys_Milliseconds() - start);
 }
 
-size_t Z_UsedBytes() {
-    return Z_MainZone().used + Z_SmallZone().used;
-}
-
 size_t Z_TaggedBytes(memTag_t tag) {
     size_t bytes = 0;
     ForEachBlock(tag == TAG_SMALL ? Z_SmallZone() : Z_MainZone(), [&](const zoneBlock_t& block) {

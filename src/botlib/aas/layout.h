@@ -107,6 +107,18 @@ struct aas_reach_link_t {
         return Type() != TRAVELTYPE_ELEVATOR && Type() != TRAVELTYPE_JUMPPAD && Type() != TRAVELTYPE_FUNCBOB;
     }
 };
+
+// A bobbing mover's way keeps two 16-bit values in one of its numbers: its flags above its model, the two ends of
+// its ride in the edge number.
+constexpr int32_t AAS_PackHalves(int32_t high, int32_t low) {
+    return static_cast<int32_t>(static_cast<uint32_t>(high) << 16 | static_cast<uint16_t>(low));
+}
+constexpr int16_t AAS_HighHalf(int32_t word) {
+    return static_cast<int16_t>(static_cast<uint32_t>(word) >> 16);
+}
+constexpr int16_t AAS_LowHalf(int32_t word) {
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(word)));
+}
 static_assert(sizeof(aas_reach_link_t) == 44);
 
 constexpr int32_t AAS_ROOT_NODE = 1;

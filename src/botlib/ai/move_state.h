@@ -126,5 +126,5 @@ aas_reach_link_t BotCurrentReach(const bot_movestate_t& ms);
 
 // The model of an elevator or a bobbing mover.
 constexpr int BotReachModel(const aas_reach_link_t& reach) {
-    return reach.faceNumber & 0xffff;
+    return static_cast<uint16_t>(AAS_LowHalf(reach.faceNumber));
 }

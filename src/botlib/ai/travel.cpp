@@ -437,17 +437,10 @@ struct bobbingWay_t {
 // A bobbing mover's spawn flags name the axis that it moves along; z when neither is set.
 enum bobbingFlag_t { BOBBING_X_AXIS = 0x1, BOBBING_Y_AXIS = 0x2 };
 
-int16_t HighHalf(int32_t word) {
-    return static_cast<int16_t>(static_cast<uint32_t>(word) >> 16);
-}
-int16_t LowHalf(int32_t word) {
-    return static_cast<int16_t>(static_cast<uint32_t>(word) & 0xffff);
-}
-
 // The ends of its way on that axis lie in the two halves of the edge number, and its flags above the model.
 bobbingWay_t BotFuncBobStartEnd(const aas_reach_link_t& reach) {
     const int model = BotReachModel(reach);
-    const int spawnFlags = static_cast<uint16_t>(HighHalf(reach.faceNumber));
+    const int spawnFlags = static_cast<uint16_t>(AAS_HighHalf(reach.faceNumber));
     vector3_t origin;
     if (!AAS_FindMoverOrigin(model, origin)) {
         BotPrint(BOTPRINT_MESSAGE, "BotFuncBobStartEnd: no entity with model %d\n", model);
@@ -457,8 +450,8 @@ bobbingWay_t BotFuncBobStartEnd(const aas_reach_link_t& reach) {
     const vector3_t centre = Vec3_Midpoint(bounds.mins, bounds.maxs);
     const int axis = spawnFlags & BOBBING_X_AXIS ? 0 : spawnFlags & BOBBING_Y_AXIS ? 1 : 2;
     bobbingWay_t way = {centre, centre, centre};
-    way.start[axis] = HighHalf(reach.edgeNumber);
-    way.end[axis] = LowHalf(reach.edgeNumber);
+    way.start[axis] = AAS_HighHalf(reach.edgeNumber);
+    way.end[axis] = AAS_LowHalf(reach.edgeNumber);
     way.moverOrigin[axis] = origin[axis] + centre[axis];
     return way;
 }

@@ -31,10 +31,6 @@ struct hop_t {
     vector3_t end;
 };
 
-int32_t PackHalves(int32_t high, int32_t low) {
-    return static_cast<int32_t>(static_cast<uint32_t>(high) << 16 | static_cast<uint16_t>(low));
-}
-
 deck_t DeckAt(const bounds_t& box, vector3_t middle, int axis) {
     const vector3_t half = (box.maxs - box.mins) * 0.5f;
     const vector3_t center = Vec3_Raised(middle, half.z - STAND_BOX.mins.z);
@@ -106,7 +102,7 @@ vector3_t WaitingPlace(vector3_t edge, const deck_t& deck) {
 }
 
 void LinkRide(aas_reach_link_t ride, const deck_t& boarding, const deck_t& leaving) {
-    ride.edgeNumber = PackHalves(boarding.place, leaving.place);
+    ride.edgeNumber = AAS_PackHalves(boarding.place, leaving.place);
     const std::vector<hop_t> waysOn = AAS_ReachNearPolygon(boarding, true);
     const std::vector<hop_t> waysOff = AAS_ReachNearPolygon(leaving, false);
     for (const hop_t& on : waysOn) {
@@ -136,7 +132,7 @@ void LinkMover(int entity, const mover_t& mover) {
     const deck_t highDeck = DeckAt(mover.box, high, axis);
     if (AAS_PointAreaNum(lowDeck.center) == 0 || AAS_PointAreaNum(highDeck.center) == 0) return;
 
-    const aas_reach_link_t ride = {.faceNumber = PackHalves(flags, mover.model),
+    const aas_reach_link_t ride = {.faceNumber = AAS_PackHalves(flags, mover.model),
                                    .travelType = TRAVELTYPE_FUNCBOB | AAS_TeamRestriction(entity),
                                    .travelTime = AAS_TravelTime(aas_costs.bobbingMover)};
     LinkRide(ride, lowDeck, highDeck);

@@ -1,6 +1,9 @@
 // From a pipeline definition to programs, vertex input and fixed-function state.
 #include <algorithm>
+#include <array>
+
 #include "base/error.h"
+#include "renderer/backend/batch.h"
 #include "renderer/variables.h"
 #include "renderer/vulkan/pipeline_table.h"
 #include "renderer/vulkan/programs.h"
@@ -69,8 +72,9 @@ constexpr textureProgram_t TEXTURE_PROGRAMS[] = {
     {3, true, MODULATE_PLUS_ALPHA},
 };
 static_assert(PROGRAM_TEXTURE + 2 * std::size(TEXTURE_PROGRAMS) == PROGRAM_COUNT);
-static_assert(std::ranges::all_of(TEXTURE_PROGRAMS,
-                                  [](const textureProgram_t& row) { return row.layers >= 1 && row.layers <= 3; }));
+static_assert(std::ranges::all_of(TEXTURE_PROGRAMS, [](const textureProgram_t& row) {
+    return row.layers >= 1 && row.layers <= BATCH_LAYERS;
+}));
 
 struct programs_t {
     std::string vertex;
@@ -80,7 +84,7 @@ struct programs_t {
 };
 
 programs_t TexturePrograms(const vk_pipeline_def_t& def) {
-    constexpr const char* LAYER_WORDS[] = {"single", "double", "triple"};
+    constexpr std::array<const char*, BATCH_LAYERS> LAYER_WORDS = {"single", "double", "triple"};
     const textureProgram_t& row = TEXTURE_PROGRAMS[(def.shader_type - PROGRAM_TEXTURE) / 2];
     const bool environment = (def.shader_type - PROGRAM_TEXTURE) % 2 == PROGRAM_ENVIRONMENT_OFFSET;
 

@@ -84,6 +84,27 @@ TEST(Mixer, WritesEveryFormat) {
                 bytesOf(std::vector<float>{0x2468 * UNIT, -0x200 * UNIT, 32767 * UNIT, -32767 * UNIT, 0, 0}));
 }
 
+TEST(Mixer, ThePlayCommandStartsEachSoundThatLoads) {
+    const TestSound sound;
+    const std::vector<voice_t> voices = {{Test_Noise(3000, 7), 1, {127, 127}, 0},
+                                         {Test_Noise(2 * 2000, 8), 2, {127, 127}, 0}};
+    sound.AddFile("a.wav", Test_MakeWav(voices[0].samples));
+    sound.AddFile("b.wav", Test_MakeWav(voices[1].samples, 2));
+    Test_Run("play a.wav missing.wav b");
+    EXPECT_TRUE(sound.Play(4000) == Reference(voices, 4000));
+}
+
+TEST(Mixer, TheTestToneTakesThePlaceOfAllElse) {
+    const TestSound sound{{}, "+set s_testsound 1"};
+    S_Front_StartLocalSound(0, 0);
+    const samples_t played = sound.Play(300);
+    for (int i = 0; i < 300; ++i) {
+        const double painted = std::floor(std::sin(i * 0.1) * 5120000);
+        ASSERT_EQ(played[2 * i], std::floor(painted / 256)) << i;
+        ASSERT_EQ(played[2 * i + 1], played[2 * i]);
+    }
+}
+
 TEST(Mixer, DopplerAveragesWholeFramesAndStaysInsideTheSound) {
     const TestSound sound;
     samples_t leftOnly;

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <string>
+
 #include "base/bytes.h"
 #include "sound/registry.h"
 #include "sound/support/test_sound.h"
@@ -42,18 +44,39 @@ TEST(Registry, ResamplesToTheNearestEarlierFrame) {
               (samples_t{-32768, 0, 32512}));
 }
 
+// As a sound, as a loop with doppler, and as music.
 TEST(Registry, StereoKeepsItsSidesAtEveryRate) {
     samples_t leftOnly(2 * 1501);
     for (size_t i = 0; i < leftOnly.size(); i += 2) leftOnly[i] = 100;
+    const auto onlyLeftIsHeard = [](const samples_t& played) {
+        bool heard = false;
+        for (size_t i = 0; i < played.size(); i += 2) {
+            if (played[i + 1] != 0) return false;
+            heard |= played[i] != 0;
+        }
+        return heard;
+    };
 
     for (const int output : {11025, 22050, 44100, 48000}) {
-        const TestSound sound{{.rate = output}};
+        const TestSound sound{{.rate = output}, "+set s_musicvolume 1"};
         for (const int rate : {8000, 11025, 22050, 32000, 44100, 48000}) {
-            const samples_t samples =
-                SamplesOf(sound.Register((std::to_string(rate) + ".wav").c_str(), Test_MakeWav(leftOnly, 2, rate)));
+            const std::string name = std::to_string(rate) + ".wav";
+            const soundHandle_t handle = sound.Register(name.c_str(), Test_MakeWav(leftOnly, 2, rate));
+            const samples_t samples = SamplesOf(handle);
             EXPECT_NEAR(static_cast<double>(samples.size() / 2), 1501.0 * output / rate, 1);
             for (size_t i = 0; i < samples.size(); ++i)
                 ASSERT_EQ(samples[i], i % 2 ? 0 : 100) << rate << " to " << output;
+
+            S_Front_StartLocalSound(handle, 0);
+            EXPECT_TRUE(onlyLeftIsHeard(sound.Play(500))) << "a sound, " << rate << " to " << output;
+            S_Front_StopAllSounds();
+            S_Front_AddLoopingSound(1, {50, 0, 0}, {700, 0, 0}, handle);
+            S_Front_Respatialize(0, {}, AXIS_IDENTITY, false);
+            EXPECT_TRUE(onlyLeftIsHeard(sound.Play(500))) << "a loop, " << rate << " to " << output;
+            S_Front_StopAllSounds();
+            S_Front_StartBackgroundTrack(name.c_str(), nullptr);
+            EXPECT_TRUE(onlyLeftIsHeard(sound.Play(500))) << "music, " << rate << " to " << output;
+            S_Front_StopAllSounds();
         }
     }
 }

@@ -19,6 +19,15 @@ TEST(RawSamples, ConvertsEachLayoutAndQueuesInOrder) {
     EXPECT_EQ(sound.Play(7), (samples_t{1, 2, 5, 6, 50, 50, 50, 50, 256, -256, 0, 512, 0, 0}));
 }
 
+// As a film does when it starts, so that its sound is in step with its pictures.
+TEST(RawSamples, ARestartDropsWhatIsQueuedAndGoesOnAtOnce) {
+    const TestSound sound;
+    S_Front_RawSamples(Bytes_OfArray(samples_t(2 * 1000, 5)), 22050, 2, 2, 1);
+    S_Front_RestartRawStream();
+    S_Front_RawSamples(Bytes_OfArray(samples_t{7, 8, 7, 8}), 22050, 2, 2, 1);
+    EXPECT_EQ(sound.Play(3), (samples_t{7, 8, 7, 8, 0, 0}));
+}
+
 TEST(Music, GoesFromIntroToLoopWithoutAGap) {
     const TestSound sound{{}, "+set s_musicvolume 1 +set s_volume 0"};
     const samples_t intro = Test_Noise(2 * 20011, 1);

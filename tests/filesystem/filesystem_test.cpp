@@ -221,6 +221,20 @@ TEST_F(FileSystem, ADamagedCacheChangesNoResult) {
     }
 }
 
+TEST_F(FileSystem, TheCacheTakesInAFewNewArchivesAtTheNextRun) {
+    PutPak("base/a.pk3", "a");
+    std::filesystem::remove(core.RootPath() / "pk3cache.dat");
+    FS_Init();
+    PutPak("base/b.pk3", "b");
+    PutPak("base/c.pk3", "c");
+    Test_TakeOutput();
+
+    for (const char* found : {"...found 1 cached paks", "...found 3 cached paks", "...found 3 cached paks"}) {
+        FS_Init();
+        EXPECT_THAT(Test_TakeOutput(), HasSubstr(found));
+    }
+}
+
 TEST_F(FileSystem, TheBaseGameNamedAsModificationIsNone) {
     Restart("BASE");
     EXPECT_STREQ(Cvar_GetStringValue("fs_game"), "");

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int MAX_MOVER_MODELS = 256;
 constexpr int MASK_MOVER_FLOOR = CONTENTS_SOLID | CONTENTS_PLAYERCLIP;
 constexpr int MASK_MOVER_BLOCK = CONTENTS_SOLID | CONTENTS_PLAYERCLIP | CONTENTS_BODY;
 constexpr float FEELER_DEPTH = 3;  // below the feet, for what the bot stands on
@@ -115,14 +114,14 @@ world_trace_t TraceBody(vector3_t start, const bounds_t& box, vector3_t end, int
 }
 
 // The model's bounds are asked for only when an entity has it: the number comes from the area file.
+// The bounds come from the model whether or not an entity carries it; without one the origin is zero.
 bool MoverBounds(int model, vector3_t& origin, bounds_t& bounds) {
-    bounds = {};
-    if (!AAS_FindMoverOrigin(model, origin)) {
-        BotPrint(BOTPRINT_MESSAGE, "no entity with model %d\n", model);
-        return false;
-    }
     bounds = bot_services.modelBounds(model, {});
-    return true;
+    if (AAS_FindMoverOrigin(model, origin)) return true;
+
+    BotPrint(BOTPRINT_MESSAGE, "no entity with model %d\n", model);
+    origin = {};
+    return false;
 }
 
 bool CanPredictAhead(const bot_movestate_t& ms, vector3_t direction, float speed, int moveType) {
@@ -361,7 +360,7 @@ bool BotMoverIsDown(const aas_reach_link_t& reach) {
 }
 
 vector3_t BotMoverCentre(const aas_reach_link_t& reach) {
-    vector3_t origin = {};
+    vector3_t origin;
     bounds_t bounds;
     MoverBounds(BotReachModel(reach), origin, bounds);
     vector3_t centre = origin + Vec3_Midpoint(bounds.mins, bounds.maxs);

@@ -163,6 +163,19 @@ TEST_F(FileSystem, HostileNamesChangeNothing) {
     EXPECT_EQ(Test_Catch([] { FS_FOpenFileWrite("a.pk3"); }).value().code, ERROR_FATAL);
 }
 
+// The user pastes what these print, so they are the host's own paths.
+TEST_F(FileSystem, PathsAreShownInTheHostsForm) {
+    PutPak("base/a.pk3", "x");
+    Put("base/loose.txt", "y");
+    Restart("");
+    const std::string game = (core.RootPath() / "base").string();
+    const std::string pak = (core.RootPath() / "base" / "a.pk3").string();
+
+    EXPECT_THAT(Test_Run("path"), HasSubstr("Current search path:\n" + pak + " (1 files)\n" + game + "\n"));
+    EXPECT_EQ(Test_Run("which who.dat"), "File \"who.dat\" found in \"" + pak + "\"\n");
+    EXPECT_EQ(Test_Run("which loose.txt"), "File \"loose.txt\" found at \"" + game + "\"\n");
+}
+
 TEST_F(FileSystem, RenamingReplacesTheTargetOrLeavesTheSource) {
     ASSERT_TRUE(FS_WriteFile("deep/a.txt", Bytes_OfText("a")) && FS_WriteFile("b.txt", Bytes_OfText("b")));
     EXPECT_TRUE(FS_Rename("deep/a.txt", "b.txt"));

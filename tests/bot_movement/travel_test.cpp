@@ -8,7 +8,6 @@
 #include "botlib/ai/goals.h"
 #include "botlib/ai/move_state.h"
 #include "botlib/ai/movement.h"
-#include "collision/collision.h"
 
 using testing::HasSubstr;
 
@@ -20,8 +19,6 @@ constexpr float FRAME_SECONDS = 0.1f;
 constexpr vector3_t BOT_ORIGIN = {40, 40, 25};
 constexpr vector3_t GOAL_ORIGIN = {480, 40, 25};
 constexpr int MOVER_MODEL = 5;
-constexpr bounds_t MOVER_BOUNDS = {{60, 60, 0}, {80, 100, 8}};
-constexpr vector3_t MOVER_CENTRE = {70, 80, BOT_ORIGIN.z};
 
 bot_initmove_t Body(vector3_t origin, vector3_t viewAngles = {}) {
     return {.origin = origin,
@@ -91,12 +88,9 @@ TEST_F(TravelTypes, EachTypeMovesItsWay) {
         {TRAVELTYPE_BFGJUMP, {200, 40, 25}, {200, 40, 100}, {}, 0, 400, MRF_VIEWSET | MRF_WEAPONSET, 9},
         {TRAVELTYPE_GRAPPLEHOOK, {200, 40, 25}, {200, 40, 120}, {}, 0, 400, MRF_MOVEVIEW | MRF_WEAPONSET, 10},
         {TRAVELTYPE_JUMPPAD, {200, 40, 25}, {}, {}, 0, 400, 0, 0},
-        // Without its entity the mover is where its model was built, and the bot makes for the model's centre.
-        {TRAVELTYPE_FUNCBOB, {200, 40, 25}, {}, {}, 0, 6 * Vec3_Length(MOVER_CENTRE - BOT_ORIGIN), 0, 0},
-    };
-    // The maze has no model of that number; the movers of this test have this one.
-    bot_services.modelBounds = [](int model, vector3_t) {
-        return model == MOVER_MODEL ? MOVER_BOUNDS : CM_ModelBounds(CM_InlineModel(model));
+        // No map entity names a mover of that model, so without an entity its centre is the origin, which the bot
+        // makes for; the model's bounds are not asked for.
+        {TRAVELTYPE_FUNCBOB, {200, 40, 25}, {}, {}, 0, 6 * Vec3_Length({40, 40, 0}), 0, 0},
     };
     aas_reach_link_t& reach = aas.reaches[firstStep];
     const aas_reach_link_t original = reach;

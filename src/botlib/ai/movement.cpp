@@ -113,11 +113,12 @@ world_trace_t TraceBody(vector3_t start, const bounds_t& box, vector3_t end, int
     return bot_services.traceWorld(start, box, end, passEntity, mask);
 }
 
-// The model's bounds are asked for only when an entity has it: the number comes from the area file.
-// The bounds come from the model whether or not an entity carries it; without one the origin is zero.
+// Without an entity that carries the model the origin is zero, and the bounds are still the model's. The number comes
+// from the area file, so they are asked for only when an entity carries it or the map's entities name it a mover.
 bool MoverBounds(int model, vector3_t& origin, bounds_t& bounds) {
-    bounds = bot_services.modelBounds(model, {});
-    if (AAS_FindMoverOrigin(model, origin)) return true;
+    const bool found = AAS_FindMoverOrigin(model, origin);
+    bounds = found || BotMoverKind(model) != MOVERKIND_NONE ? bot_services.modelBounds(model, {}) : bounds_t{};
+    if (found) return true;
 
     BotPrint(BOTPRINT_MESSAGE, "no entity with model %d\n", model);
     origin = {};

@@ -1,6 +1,8 @@
 // The bot library as the engine sees it: one entry, which trades the engine's services for the library's functions.
 #pragma once
 
+#include <cstddef>
+
 #include "botlib/aas/entities.h"
 #include "botlib/aas/map_entities.h"
 #include "botlib/aas/navigation.h"
@@ -26,7 +28,9 @@
 
 constexpr int BOTLIB_API_VERSION = 2;
 
-// Each slot holds the function of its name, whose header gives the contract.
+// Each slot holds the function of its name, whose header gives the contract. The slots are numbered as the table is
+// documented, so a host or a library built from that numbering calls the same functions; the checks below hold
+// the first slot of each group to its number.
 struct botlib_api_t {
     // Navigation
     decltype(&::AAS_EntityInfo) AAS_EntityInfo = ::AAS_EntityInfo;
@@ -52,41 +56,6 @@ struct botlib_api_t {
     decltype(&::AAS_IsSwimming) AAS_IsSwimming = ::AAS_IsSwimming;
     decltype(&::AAS_PredictClientMotion) AAS_PredictClientMotion = ::AAS_PredictClientMotion;
 
-    // Characters, chat, weapons and breeding
-    decltype(&::BotLoadCharacterAtSkill) BotLoadCharacterAtSkill = ::BotLoadCharacterAtSkill;
-    decltype(&::BotReleaseCharacter) BotReleaseCharacter = ::BotReleaseCharacter;
-    decltype(&::BotCharacteristicAsFloat) BotCharacteristicAsFloat = ::BotCharacteristicAsFloat;
-    decltype(&::BotCharacteristicClampedFloat) BotCharacteristicClampedFloat = ::BotCharacteristicClampedFloat;
-    decltype(&::BotCharacteristicAsInteger) BotCharacteristicAsInteger = ::BotCharacteristicAsInteger;
-    decltype(&::BotCharacteristicClampedInteger) BotCharacteristicClampedInteger = ::BotCharacteristicClampedInteger;
-    decltype(&::BotCharacteristicAsString) BotCharacteristicAsString = ::BotCharacteristicAsString;
-    decltype(&::BotCreateChatState) BotCreateChatState = ::BotCreateChatState;
-    decltype(&::BotDestroyChatState) BotDestroyChatState = ::BotDestroyChatState;
-    decltype(&::BotAppendConsoleMessage) BotAppendConsoleMessage = ::BotAppendConsoleMessage;
-    decltype(&::BotDeleteConsoleMessage) BotDeleteConsoleMessage = ::BotDeleteConsoleMessage;
-    decltype(&::BotPeekConsoleMessage) BotPeekConsoleMessage = ::BotPeekConsoleMessage;
-    decltype(&::BotCountConsoleMessages) BotCountConsoleMessages = ::BotCountConsoleMessages;
-    decltype(&::BotPickInitialChat) BotPickInitialChat = ::BotPickInitialChat;
-    decltype(&::BotCountInitialChats) BotCountInitialChats = ::BotCountInitialChats;
-    decltype(&::BotPickReplyChat) BotPickReplyChat = ::BotPickReplyChat;
-    decltype(&::BotChatMessageLength) BotChatMessageLength = ::BotChatMessageLength;
-    decltype(&::BotSendChatMessage) BotSendChatMessage = ::BotSendChatMessage;
-    decltype(&::BotTakeChatMessage) BotTakeChatMessage = ::BotTakeChatMessage;
-    decltype(&::BotFindSubstring) BotFindSubstring = ::BotFindSubstring;
-    decltype(&::BotMatchMessage) BotMatchMessage = ::BotMatchMessage;
-    decltype(&::BotMatchVariable) BotMatchVariable = ::BotMatchVariable;
-    decltype(&::BotCollapseWhiteSpace) BotCollapseWhiteSpace = ::BotCollapseWhiteSpace;
-    decltype(&::BotNormalizeSynonyms) BotNormalizeSynonyms = ::BotNormalizeSynonyms;
-    decltype(&::BotLoadInitialChats) BotLoadInitialChats = ::BotLoadInitialChats;
-    decltype(&::BotSetChatGender) BotSetChatGender = ::BotSetChatGender;
-    decltype(&::BotSetChatNameAndClient) BotSetChatNameAndClient = ::BotSetChatNameAndClient;
-    decltype(&::BotChooseFightWeapon) BotChooseFightWeapon = ::BotChooseFightWeapon;
-    decltype(&::BotCopyWeaponInfo) BotCopyWeaponInfo = ::BotCopyWeaponInfo;
-    decltype(&::BotLoadWeaponWeights) BotLoadWeaponWeights = ::BotLoadWeaponWeights;
-    decltype(&::BotCreateWeaponState) BotCreateWeaponState = ::BotCreateWeaponState;
-    decltype(&::BotDestroyWeaponState) BotDestroyWeaponState = ::BotDestroyWeaponState;
-    decltype(&::BotWeaponStateNoOp) BotWeaponStateNoOp = ::BotWeaponStateNoOp;
-    decltype(&::GeneticParentsAndChildSelection) GeneticParentsAndChildSelection = ::GeneticParentsAndChildSelection;
     // Elementary actions
     decltype(&::BotActionCommand) BotActionCommand = ::BotActionCommand;
     decltype(&::BotActionSay) BotActionSay = ::BotActionSay;
@@ -112,6 +81,37 @@ struct botlib_api_t {
     decltype(&::BotActionNoOp) BotActionNoOp = ::BotActionNoOp;
     decltype(&::BotActionGetInput) BotActionGetInput = ::BotActionGetInput;
     decltype(&::BotActionResetInput) BotActionResetInput = ::BotActionResetInput;
+
+    // Characters
+    decltype(&::BotLoadCharacterAtSkill) BotLoadCharacterAtSkill = ::BotLoadCharacterAtSkill;
+    decltype(&::BotReleaseCharacter) BotReleaseCharacter = ::BotReleaseCharacter;
+    decltype(&::BotCharacteristicAsFloat) BotCharacteristicAsFloat = ::BotCharacteristicAsFloat;
+    decltype(&::BotCharacteristicClampedFloat) BotCharacteristicClampedFloat = ::BotCharacteristicClampedFloat;
+    decltype(&::BotCharacteristicAsInteger) BotCharacteristicAsInteger = ::BotCharacteristicAsInteger;
+    decltype(&::BotCharacteristicClampedInteger) BotCharacteristicClampedInteger = ::BotCharacteristicClampedInteger;
+    decltype(&::BotCharacteristicAsString) BotCharacteristicAsString = ::BotCharacteristicAsString;
+
+    // Chat
+    decltype(&::BotCreateChatState) BotCreateChatState = ::BotCreateChatState;
+    decltype(&::BotDestroyChatState) BotDestroyChatState = ::BotDestroyChatState;
+    decltype(&::BotAppendConsoleMessage) BotAppendConsoleMessage = ::BotAppendConsoleMessage;
+    decltype(&::BotDeleteConsoleMessage) BotDeleteConsoleMessage = ::BotDeleteConsoleMessage;
+    decltype(&::BotPeekConsoleMessage) BotPeekConsoleMessage = ::BotPeekConsoleMessage;
+    decltype(&::BotCountConsoleMessages) BotCountConsoleMessages = ::BotCountConsoleMessages;
+    decltype(&::BotPickInitialChat) BotPickInitialChat = ::BotPickInitialChat;
+    decltype(&::BotCountInitialChats) BotCountInitialChats = ::BotCountInitialChats;
+    decltype(&::BotPickReplyChat) BotPickReplyChat = ::BotPickReplyChat;
+    decltype(&::BotChatMessageLength) BotChatMessageLength = ::BotChatMessageLength;
+    decltype(&::BotSendChatMessage) BotSendChatMessage = ::BotSendChatMessage;
+    decltype(&::BotTakeChatMessage) BotTakeChatMessage = ::BotTakeChatMessage;
+    decltype(&::BotFindSubstring) BotFindSubstring = ::BotFindSubstring;
+    decltype(&::BotMatchMessage) BotMatchMessage = ::BotMatchMessage;
+    decltype(&::BotMatchVariable) BotMatchVariable = ::BotMatchVariable;
+    decltype(&::BotCollapseWhiteSpace) BotCollapseWhiteSpace = ::BotCollapseWhiteSpace;
+    decltype(&::BotNormalizeSynonyms) BotNormalizeSynonyms = ::BotNormalizeSynonyms;
+    decltype(&::BotLoadInitialChats) BotLoadInitialChats = ::BotLoadInitialChats;
+    decltype(&::BotSetChatGender) BotSetChatGender = ::BotSetChatGender;
+    decltype(&::BotSetChatNameAndClient) BotSetChatNameAndClient = ::BotSetChatNameAndClient;
 
     // Items and goals
     decltype(&::BotClearGoalState) BotClearGoalState = ::BotClearGoalState;
@@ -158,23 +158,50 @@ struct botlib_api_t {
     decltype(&::BotUpdateMoveState) BotUpdateMoveState = ::BotUpdateMoveState;
     decltype(&::BotAddAvoidSpot) BotAddAvoidSpot = ::BotAddAvoidSpot;
 
-    // Scripts
+    // Weapons
+    decltype(&::BotChooseFightWeapon) BotChooseFightWeapon = ::BotChooseFightWeapon;
+    decltype(&::BotCopyWeaponInfo) BotCopyWeaponInfo = ::BotCopyWeaponInfo;
+    decltype(&::BotLoadWeaponWeights) BotLoadWeaponWeights = ::BotLoadWeaponWeights;
+    decltype(&::BotCreateWeaponState) BotCreateWeaponState = ::BotCreateWeaponState;
+    decltype(&::BotDestroyWeaponState) BotDestroyWeaponState = ::BotDestroyWeaponState;
+    decltype(&::BotWeaponStateNoOp) BotWeaponStateNoOp = ::BotWeaponStateNoOp;
+
+    // Breeding
+    decltype(&::GeneticParentsAndChildSelection) GeneticParentsAndChildSelection = ::GeneticParentsAndChildSelection;
+
+    // The library's set-up and settings
+    decltype(&::BotLibInitialize) BotLibInitialize = ::BotLibInitialize;
+    decltype(&::BotLibTeardown) BotLibTeardown = ::BotLibTeardown;
+    decltype(&::BotLibSetVariable) BotLibSetVariable = ::BotLibSetVariable;
+    decltype(&::BotLibGetVariable) BotLibGetVariable = ::BotLibGetVariable;
+
+    // Scripts, which the client's modules read through the same table
     decltype(&::Precomp_AddGlobalDefine) Precomp_AddGlobalDefine = ::Precomp_AddGlobalDefine;
     decltype(&::Precomp_LoadSourceHandle) Precomp_LoadSourceHandle = ::Precomp_LoadSourceHandle;
     decltype(&::Precomp_FreeSourceHandle) Precomp_FreeSourceHandle = ::Precomp_FreeSourceHandle;
     decltype(&::Precomp_ReadTokenHandle) Precomp_ReadTokenHandle = ::Precomp_ReadTokenHandle;
     decltype(&::Precomp_SourceFileAndLine) Precomp_SourceFileAndLine = ::Precomp_SourceFileAndLine;
 
-    // The library
-    decltype(&::BotLibInitialize) BotLibInitialize = ::BotLibInitialize;
-    decltype(&::BotLibTeardown) BotLibTeardown = ::BotLibTeardown;
-    decltype(&::BotLibSetVariable) BotLibSetVariable = ::BotLibSetVariable;
-    decltype(&::BotLibGetVariable) BotLibGetVariable = ::BotLibGetVariable;
+    // The library's frame
     decltype(&::BotStartFrame) BotStartFrame = ::BotStartFrame;
     decltype(&::BotLoadMap) BotLoadMap = ::BotLoadMap;
     decltype(&::BotUpdateEntity) BotUpdateEntity = ::BotUpdateEntity;
     decltype(&::BotLibTest) BotLibTest = ::BotLibTest;
 };
+
+constexpr size_t BOTLIB_API_SLOTS = 134;
+static_assert(sizeof(botlib_api_t) == BOTLIB_API_SLOTS * sizeof(void*));
+static_assert(offsetof(botlib_api_t, AAS_EntityInfo) == 0 * sizeof(void*));
+static_assert(offsetof(botlib_api_t, BotActionCommand) == 22 * sizeof(void*));
+static_assert(offsetof(botlib_api_t, BotLoadCharacterAtSkill) == 46 * sizeof(void*));
+static_assert(offsetof(botlib_api_t, BotCreateChatState) == 53 * sizeof(void*));
+static_assert(offsetof(botlib_api_t, BotClearGoalState) == 73 * sizeof(void*));
+static_assert(offsetof(botlib_api_t, BotClearMoveState) == 102 * sizeof(void*));
+static_assert(offsetof(botlib_api_t, BotChooseFightWeapon) == 114 * sizeof(void*));
+static_assert(offsetof(botlib_api_t, GeneticParentsAndChildSelection) == 120 * sizeof(void*));
+static_assert(offsetof(botlib_api_t, BotLibInitialize) == 121 * sizeof(void*));
+static_assert(offsetof(botlib_api_t, Precomp_AddGlobalDefine) == 125 * sizeof(void*));
+static_assert(offsetof(botlib_api_t, BotStartFrame) == 130 * sizeof(void*));
 
 // Null, with a message, for another version.
 const botlib_api_t* BotLibGetExports(int version, const botlib_services_t& services);

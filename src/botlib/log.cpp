@@ -23,7 +23,8 @@ void BotLogOpen(const char* name) {
     if (!name || *name == '\0') return BotPrint(BOTPRINT_MESSAGE, "openlog <filename>\n");
     if (botLog.stream) return BotPrint(BOTPRINT_ERROR, "log file %s is already opened\n", botLog.name.c_str());
 
-    const std::string osPath = FS_ComposeOSPath(FS_GetHomePath(), {}, name);
+    // The log belongs to no game directory.
+    const std::string osPath = FS_ComposeOSPath(FS_GetHomePath(), name, {});
     FS_CreatePath(osPath);
     botLog = {Sys_OpenFile(osPath, "wb"), name};
     if (botLog.stream) {

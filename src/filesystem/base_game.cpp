@@ -6,6 +6,7 @@
 #include "filesystem/paths.h"
 #include "filesystem/search_path.h"
 #include "filesystem/state.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using pakSet_t = std::bitset<std::size(BASE_PAK_CHECKSUMS)>;
 void FS_PrintSearchDirs() {
     Com_Printf("\nSearch paths:\n");
     for (const fsSearchPath_t& node : fs.searchPath) {
-        if (node.kind == SEARCH_DIR) Com_Printf(" * %s\n", node.path.c_str());
+        if (node.kind == SEARCH_DIR) Com_Printf(" * %s\n", Sys_DisplayPath(node.path).c_str());
     }
 }
 

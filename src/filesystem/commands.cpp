@@ -11,6 +11,7 @@
 #include "filesystem/pure.h"
 #include "filesystem/search_path.h"
 #include "filesystem/state.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -20,10 +21,10 @@ void FS_Path_f() {
     Com_Printf("Current search path:\n");
     for (const fsSearchPath_t& node : fs.searchPath) {
         if (!node.pak) {
-            Com_Printf("%s\\%s\n", node.path.c_str(), node.gamedir.c_str());
+            Com_Printf("%s\n", FS_ShownDirectory(node).c_str());
             continue;
         }
-        Com_Printf("%s (%zu files)\n", node.pak->osPath.c_str(), node.pak->entries.size());
+        Com_Printf("%s (%zu files)\n", Sys_DisplayPath(node.pak->osPath).c_str(), node.pak->entries.size());
         if (FS_IsPure()) Com_Printf(FS_IsSearchable(node) ? "    on the pure list\n" : "^3    not on the pure list\n");
     }
     Com_Printf("\n");
@@ -69,10 +70,10 @@ void FS_TouchFile_f() {
 bool PrintIfFound(const fsSearchPath_t& node, const char* name) {
     if (node.pak) {
         if (!FS_FindPakMember(*node.pak, memberName_t{name})) return false;
-        Com_Printf("File \"%s\" found in \"%s\"\n", name, node.pak->osPath.c_str());
+        Com_Printf("File \"%s\" found in \"%s\"\n", name, Sys_DisplayPath(node.pak->osPath).c_str());
     } else {
         if (FS_HasTraversal(name) || !Sys_OpenFile(FS_ComposeOSPath(node.path, node.gamedir, name), "rb")) return false;
-        Com_Printf("File \"%s\" found at \"%s\\%s\"\n", name, node.path.c_str(), node.gamedir.c_str());
+        Com_Printf("File \"%s\" found at \"%s\"\n", name, FS_ShownDirectory(node).c_str());
     }
     return true;
 }

@@ -112,11 +112,12 @@ void ReadCacheFile(const std::string& osPath) {
     if (file.Read<uint32_t>() != CACHE_MAGIC) return;
 
     const size_t knownBefore = cache.paks.size();
-    bool clean = true;
-    while (clean && file.Remaining() > 0) clean = FS_ReadPakCacheRecord(file);
+    bool more = true;
+    while (more && file.Remaining() > 0) more = FS_ReadPakCacheRecord(file);
 
+    // Only a write makes the file up to date: a clean read that found a few archives changed must still be followed
+    // by one, or those archives would be read from their zip files at every start.
     cache.fileRead = true;
-    cache.fileWritten = clean;
     Com_Printf("...found %zu cached paks\n", cache.paks.size() - knownBefore);
 }
 

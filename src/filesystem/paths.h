@@ -7,7 +7,8 @@
 
 #include "base/text.h"
 
-// base\game\name, with backslashes. An empty game is the current game directory; an empty name is left out.
+// base\game\name, with backslashes. An empty game is the current game directory; an empty name is left out, so a
+// file directly under the base is given in place of the game.
 std::string FS_ComposeOSPath(std::string_view base, std::string_view game, std::string_view name);
 
 // Whether the name could leave the directory that it is looked up in.

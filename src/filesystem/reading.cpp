@@ -11,6 +11,7 @@
 #include "filesystem/search_path.h"
 #include "filesystem/state.h"
 #include "filesystem/streams.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ File OpenMember(const pakRef_t& pak, const fsPakEntry_t& member, const char* nam
     zipReader_t reader = unique ? nullptr : FS_TakeIdleReader(*pak);
     if (!reader) reader = FS_OpenZip(pak->osPath);
     if (!reader && unique) {
-        Com_Printf("^1Couldn't reopen %s\n", pak->osPath.c_str());
+        Com_Printf("^1Couldn't reopen %s\n", Sys_DisplayPath(pak->osPath).c_str());
         return {};
     }
     if (!reader || !FS_OpenZipMember(reader, member)) {
@@ -68,7 +69,8 @@ File OpenMember(const pakRef_t& pak, const fsPakEntry_t& member, const char* nam
         return {};
     }
 
-    if (fs.debug->intValue) Com_Printf("FS_FOpenFileRead: %s (found in '%s')\n", name, pak->osPath.c_str());
+    if (fs.debug->intValue)
+        Com_Printf("FS_FOpenFileRead: %s (found in '%s')\n", name, Sys_DisplayPath(pak->osPath).c_str());
     return FS_AddHandle({.name = name, .reader = std::move(reader), .pak = pak, .member = member, .unique = unique},
                         static_cast<int>(member.length));
 }
@@ -140,8 +142,7 @@ File FS_FOpenFileRead(const char* name, bool unique) {
     if (found.member) return OpenMember(found.node->pak, *found.member, name, unique);
 
     if (fs.debug->intValue) {
-        Com_Printf("FS_FOpenFileRead: %s (found in '%s/%s')\n", name, found.node->path.c_str(),
-                   found.node->gamedir.c_str());
+        Com_Printf("FS_FOpenFileRead: %s (found in '%s')\n", name, FS_ShownDirectory(*found.node).c_str());
     }
     return FS_AddHandle({.name = name, .stream = std::move(found.stream)}, found.length);
 }
@@ -153,7 +154,7 @@ int FS_FileLength(const char* name) {
 File FS_Home_FOpenFileRead(const char* name) {
     FS_RequireInitialized();
     const std::string osPath = FS_ComposeOSPath(FS_GetHomePath(), {}, name);
-    if (fs.debug->intValue) Com_Printf("FS_Home_FOpenFileRead: %s\n", osPath.c_str());
+    if (fs.debug->intValue) Com_Printf("FS_Home_FOpenFileRead: %s\n", Sys_DisplayPath(osPath).c_str());
     return OpenPlain(osPath, name);
 }
 
@@ -161,7 +162,8 @@ File FS_SV_FOpenFileRead(const char* name) {
     FS_RequireInitialized();
     for (const cvar_t* root : FS_Roots()) {
         const std::string osPath = FS_ComposeOSPath(root->text, name, {});
-        if (fs.debug->intValue) Com_Printf("FS_SV_FOpenFileRead (%s): %s\n", root->name, osPath.c_str());
+        if (fs.debug->intValue)
+            Com_Printf("FS_SV_FOpenFileRead (%s): %s\n", root->name, Sys_DisplayPath(osPath).c_str());
         if (File file = OpenPlain(osPath, name)) return file;
     }
     return {};

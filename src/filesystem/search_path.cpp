@@ -12,6 +12,7 @@
 #include "filesystem/paths.h"
 #include "filesystem/pure.h"
 #include "filesystem/state.h"
+#include "platform/files.h"
 #include "platform/system.h"
 
 fsState_t fs;
@@ -30,7 +31,8 @@ struct lastGood_t {
 void RegisterSettings() {
     fs.debug = Cvar_Get("fs_debug", "0", 0);
     Cvar_Get("fs_copyfiles", "0", CVAR_INIT_ONLY);
-    fs.basePath = Cvar_Get("fs_basepath", Sys_ExecutableDirectory().c_str(), PRIVATE_PATH);
+    // The user reads and types these paths, so their defaults are in the host's form, which the engine also takes.
+    fs.basePath = Cvar_Get("fs_basepath", Sys_DisplayPath(Sys_ExecutableDirectory()).c_str(), PRIVATE_PATH);
     fs.baseGame = Cvar_Get("fs_basegame", BASE_GAME, CVAR_INIT_ONLY | CVAR_PROTECTED);
     fs.steamPath = Cvar_Get("fs_steampath", "", PRIVATE_PATH);
     fs.homePath = Cvar_Get("fs_homepath", fs.basePath->text, PRIVATE_PATH);
@@ -191,6 +193,10 @@ std::vector<pakRef_t> FS_Paks() {
         if (node.pak) paks.push_back(node.pak);
     }
     return paks;
+}
+
+std::string FS_ShownDirectory(const fsSearchPath_t& node) {
+    return Sys_DisplayPath(FS_ComposeOSPath(node.path, node.gamedir, {}));
 }
 
 std::vector<const cvar_t*> FS_Roots() {

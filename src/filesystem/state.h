@@ -47,6 +47,9 @@ std::vector<pakRef_t> FS_Paks();
 // The home, base and store paths that are set, each once, with the names of their variables.
 std::vector<const cvar_t*> FS_Roots();
 
+// A directory node's OS path in the form the user reads.
+std::string FS_ShownDirectory(const fsSearchPath_t& node);
+
 // Whether a pure list is in force, and whether it lets the node be searched.
 bool FS_IsPure();
 bool FS_IsSearchable(const fsSearchPath_t& node);

@@ -11,6 +11,7 @@
 #include "filesystem/search_path.h"
 #include "filesystem/state.h"
 #include "filesystem/streams.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -35,14 +36,14 @@ std::optional<std::string> GuardedPath(const char* operation, const char* name, 
 
     std::string osPath = HomePath(name, anchor);
     if (FS_HasTraversal(name)) {
-        Com_Printf("WARNING: refusing to create relative path \"%s\"\n", osPath.c_str());
+        Com_Printf("WARNING: refusing to create relative path \"%s\"\n", Sys_DisplayPath(osPath).c_str());
         return std::nullopt;
     }
     if (IsDisguised(name, osPath)) return std::nullopt;
 
     if (const std::string extension{Path_GuardedExtension(osPath, allowPk3)}; !extension.empty()) {
-        Com_Error(ERROR_FATAL, "%s: Not allowed to manipulate '%s' due to %s extension", operation, osPath.c_str(),
-                  extension.c_str());
+        Com_Error(ERROR_FATAL, "%s: Not allowed to manipulate '%s' due to %s extension", operation,
+                  Sys_DisplayPath(osPath).c_str(), extension.c_str());
     }
     return osPath;
 }
@@ -50,8 +51,8 @@ std::optional<std::string> GuardedPath(const char* operation, const char* name, 
 File OpenForWriting(const char* operation, const char* name, anchor_t anchor, const char* mode) {
     const auto osPath = GuardedPath(operation, name, anchor, anchor == IN_HOME_PATH);
     if (!osPath) return {};
-    if (fs.debug->intValue) Com_Printf("%s: %s\n", operation, osPath->c_str());
-    if (anchor == IN_HOME_PATH) Com_DevPrintf("writing to: %s\n", osPath->c_str());
+    if (fs.debug->intValue) Com_Printf("%s: %s\n", operation, Sys_DisplayPath(*osPath).c_str());
+    if (anchor == IN_HOME_PATH) Com_DevPrintf("writing to: %s\n", Sys_DisplayPath(*osPath).c_str());
 
     // Without a handle for it, the file must not be emptied.
     FS_HandleForFile();
@@ -61,7 +62,7 @@ File OpenForWriting(const char* operation, const char* name, anchor_t anchor, co
 
 // False when the source cannot be read or the target cannot be made. A copy that breaks off half-way is fatal.
 bool FS_Copyfiles(const std::string& from, const std::string& to) {
-    Com_Printf("copy %s to %s\n", from.c_str(), to.c_str());
+    Com_Printf("copy %s to %s\n", Sys_DisplayPath(from).c_str(), Sys_DisplayPath(to).c_str());
     if (from.find("journal.dat") != std::string::npos || from.find("journaldata.dat") != std::string::npos) {
         Com_Printf("Ignoring journal files\n");
         return false;
@@ -93,7 +94,9 @@ bool Rename(const char* operation, const char* from, const char* to, anchor_t an
     const auto source = GuardedPath("FS_Remove", from, anchor, true);
     const auto target = GuardedPath("FS_Remove", to, anchor, true);
     if (!source || !target) return false;
-    if (fs.debug->intValue) Com_Printf("%s: %s --> %s\n", operation, source->c_str(), target->c_str());
+    if (fs.debug->intValue) {
+        Com_Printf("%s: %s --> %s\n", operation, Sys_DisplayPath(*source).c_str(), Sys_DisplayPath(*target).c_str());
+    }
 
     if (!Sys_OpenFile(*source, "rb")) return false;
     if (FS_PathsEqual(*source, *target)) return true;
@@ -127,7 +130,7 @@ File FS_PipeOpenWrite(std::span<const std::string> arguments, const char* name, 
     const auto osPath = GuardedPath("FS_PipeOpenWrite", name, IN_GAME_DIRECTORY, false);
     const auto logPath = GuardedPath("FS_PipeOpenWrite", logName, IN_GAME_DIRECTORY, false);
     if (!osPath || !logPath) return {};
-    if (fs.debug->intValue) Com_Printf("FS_PipeOpenWrite: %s\n", osPath->c_str());
+    if (fs.debug->intValue) Com_Printf("FS_PipeOpenWrite: %s\n", Sys_DisplayPath(*osPath).c_str());
 
     FS_HandleForFile();
     FS_CreatePath(*osPath);

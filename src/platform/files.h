@@ -60,6 +60,10 @@ void Sys_RaiseStreamLimit();
 // Where the executable is; also the default base path and home path.
 const std::string& Sys_ExecutableDirectory();
 
+// The path as this machine's own programs write it: for the user to read, and as the default of a path that the user
+// may type. The engine takes both forms; it builds and keeps its own.
+std::string Sys_DisplayPath(std::string_view path);
+
 // What follows a module's name in the name of its native library.
 const char* Sys_NativeModuleSuffix();
 

@@ -45,8 +45,8 @@ chatVariables_t Variables(const SyscallArgs& args, int first) {
 int GeneticSelection(const SyscallArgs& args) {
     // One more than the limit is enough to be refused.
     const int count = std::clamp(args.Int(1), 0, GENETIC_MAX_RANKINGS + 1);
-    return GeneticParentsAndChildSelection(args.Array<const float>(2, count), args.Out<int32_t>(3),
-                                           args.Out<int32_t>(4), args.Out<int32_t>(5));
+    return SV_BotLibrary().GeneticParentsAndChildSelection(args.Array<const float>(2, count), args.Out<int32_t>(3),
+                                                           args.Out<int32_t>(4), args.Out<int32_t>(5));
 }
 
 }  // namespace

@@ -36,10 +36,10 @@ bool VM_LoadDll(vm_t& vm) {
     const std::string path = Str_Format("%s\\%s%s", FS_GetCurrentGameDir(), vm.name, Sys_NativeModuleSuffix());
     void* library = FS_LoadLibraryFromPaths(path.c_str());
     if (!library) {
-        Com_Printf("VM_LoadDLL '%s' failed\n", path.c_str());
+        Com_Printf("VM_LoadDLL '%s' failed\n", Sys_DisplayPath(path).c_str());
         return false;
     }
-    Com_Printf("VM_LoadDLL '%s' ok\n", path.c_str());
+    Com_Printf("VM_LoadDLL '%s' ok\n", Sys_DisplayPath(path).c_str());
 
     void* dllEntry = Sys_GetLibrarySymbol(library, "dllEntry");
     void* vmMain = Sys_GetLibrarySymbol(library, "vmMain");

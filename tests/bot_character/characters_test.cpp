@@ -78,7 +78,8 @@ TEST_F(Characters, LoadsAreSharedAndLogged) {
     EXPECT_THAT(Test_TakeOutput(), HasSubstr("loaded cached skill 2.500000 from bots/ann_c.c"));
     EXPECT_EQ(BotLoadCharacterAtSkill("bots/ann_c.c", 1), BotLoadCharacterAtSkill("bots/ann_c.c", 1));
 
-    const std::string log = Test_ReadText(files.core.GamePath() / "botlib.log");
+    EXPECT_FALSE(std::filesystem::exists(files.core.GamePath() / "botlib.log"));
+    const std::string log = Test_ReadText(files.core.RootPath() / "botlib.log");
     EXPECT_THAT(log, HasSubstr("bots/ann_c.c\nskill 2.5\n{\n    0 default one\n    1 11\n    2 25.000000\n"));
 
     BotLoadCharacterAtSkill("bots/ann_c.c", 5);

@@ -13,7 +13,6 @@
 #include "botlib/ai/movement.h"
 #include "botlib/library.h"
 #include "collision/collision.h"
-
 namespace {
 
 constexpr int BOT_CLIENT = 0;
@@ -94,13 +93,13 @@ struct Standing : testing::Test {
         ASSERT_NE(AAS_NextMoverReachability(0, 1), 0) << "the platform is a way up";
     }
 
-    void PlaceEntities(float platHeight) {
+    void PlaceEntities(float platHeight, int crateModel = 0) {
         world.Frame(FRAME_SECONDS);
         place.platOrigin = {0, 0, platHeight - PLAT_TRAVEL};
         bot_entity_update_t plat = {.type = BOT_ENTITY_MOVER, .origin = place.platOrigin};
         plat.details = {.solid = BOT_SOLID_MODEL, .modelIndex = 1};
         BotUpdateEntity(PLAT_ENTITY, &plat);
-        BotWorld::UpdateEntity(CRATE_ENTITY, 0, 0, CRATE_ORIGIN);
+        BotWorld::UpdateEntity(CRATE_ENTITY, 0, crateModel, CRATE_ORIGIN);
     }
 
     bot_moveresult_t Think(vector3_t origin, bot_input_t& input) {
@@ -148,6 +147,26 @@ TEST_F(Standing, OnAnythingElseTheBotIsBlocked) {
     EXPECT_EQ(result.blocked, 1);
     EXPECT_EQ(result.blockEntity, CRATE_ENTITY);
     EXPECT_EQ(input.moveSpeed, 0);
+}
+
+// Only inline models have a kind: on anything numbered beyond them the bot walks on as on the floor.
+TEST_F(Standing, OnAModelBeyondTheInlineOnesTheBotWalksOn) {
+    bot_input_t input;
+    PlaceEntities(PLAT_TRAVEL, MAX_MOVER_MODELS);
+    const bot_moveresult_t result = Think(CRATE_ORIGIN + vector3_t{0, 0, 32 + 25}, input);
+    EXPECT_FALSE(result.flags & MRF_ONOBSTACLE);
+    EXPECT_EQ(result.blocked, 0);
+    EXPECT_EQ(result.failure, 0);
+    EXPECT_GT(input.moveSpeed, 0);
+}
+
+// With no entity carrying the platform's model, its centre is that of the model where it was built.
+TEST_F(Standing, AMissingPlatformIsCentredWhereItsModelLies) {
+    const aas_reach_link_t reach = AAS_GetReachability(AAS_NextMoverReachability(0, 1));
+    Test_TakeOutput();
+    EXPECT_EQ(BotMoverCentre(reach),
+              (vector3_t{(PLAT.mins.x + PLAT.maxs.x) / 2, (PLAT.mins.y + PLAT.maxs.y) / 2, reach.start.z}));
+    EXPECT_EQ(Test_TakeOutput(), "no entity with model 1\n");
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ TEST_F(TravelTypes, EachTypeMovesItsWay) {
         {TRAVELTYPE_BFGJUMP, {200, 40, 25}, {200, 40, 100}, {}, 0, 400, MRF_VIEWSET | MRF_WEAPONSET, 9},
         {TRAVELTYPE_GRAPPLEHOOK, {200, 40, 25}, {200, 40, 120}, {}, 0, 400, MRF_MOVEVIEW | MRF_WEAPONSET, 10},
         {TRAVELTYPE_JUMPPAD, {200, 40, 25}, {}, {}, 0, 400, 0, 0},
-        // Without its entity the mover's centre is taken at the origin, which the bot makes for.
+        // No map entity names a mover of that model, so without an entity its centre is the origin, which the bot
+        // makes for; the model's bounds are not asked for.
         {TRAVELTYPE_FUNCBOB, {200, 40, 25}, {}, {}, 0, 6 * Vec3_Length({40, 40, 0}), 0, 0},
     };
     aas_reach_link_t& reach = aas.reaches[firstStep];

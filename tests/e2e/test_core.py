@@ -1,5 +1,7 @@
 """Start-up, scripts, configuration, errors and the journal."""
-from harness import WINDOWS, EngineTest
+import re
+
+from harness import EXECUTABLE, WINDOWS, EngineTest
 
 
 class CoreTest(EngineTest):
@@ -10,6 +12,16 @@ class CoreTest(EngineTest):
         self.assertIn("execing script.cfg\nfirst\nsecond $\nthird\n", engine.output)
         self.assertNotIn("WARNING", engine.output)
         self.assertIn("first\nsecond", (engine.game / "yconsole.log").read_text())
+
+    def test_paths_are_shown_as_the_host_writes_them(self):
+        (self.home / "velkor/mine.txt").write_text("mine")
+        engine = self.server()
+        folder = "Z:" + str(EXECUTABLE.parent).replace("/", "\\") if WINDOWS else str(EXECUTABLE.parent)
+        self.assertEqual(re.search(r"^Working directory: (.*)$", engine.output, re.M)[1], folder)
+        self.assertEqual(engine.get("fs_basepath"), folder)
+        # On Windows the home path stays as it was typed, with the engine's separator after it.
+        home = f"Z:{self.home}\\velkor" if WINDOWS else f"{self.home}/velkor"
+        self.assertEqual(engine.run("which mine.txt"), f'File "mine.txt" found at "{home}"\n')
 
     def test_configuration_survives_a_run_unless_safe(self):
         first = self.server()

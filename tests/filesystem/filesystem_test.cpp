@@ -163,6 +163,19 @@ TEST_F(FileSystem, HostileNamesChangeNothing) {
     EXPECT_EQ(Test_Catch([] { FS_FOpenFileWrite("a.pk3"); }).value().code, ERROR_FATAL);
 }
 
+// The user pastes what these print, so they are the host's own paths.
+TEST_F(FileSystem, PathsAreShownInTheHostsForm) {
+    PutPak("base/a.pk3", "x");
+    Put("base/loose.txt", "y");
+    Restart("");
+    const std::string game = (core.RootPath() / "base").string();
+    const std::string pak = (core.RootPath() / "base" / "a.pk3").string();
+
+    EXPECT_THAT(Test_Run("path"), HasSubstr("Current search path:\n" + pak + " (1 files)\n" + game + "\n"));
+    EXPECT_EQ(Test_Run("which who.dat"), "File \"who.dat\" found in \"" + pak + "\"\n");
+    EXPECT_EQ(Test_Run("which loose.txt"), "File \"loose.txt\" found at \"" + game + "\"\n");
+}
+
 TEST_F(FileSystem, RenamingReplacesTheTargetOrLeavesTheSource) {
     ASSERT_TRUE(FS_WriteFile("deep/a.txt", Bytes_OfText("a")) && FS_WriteFile("b.txt", Bytes_OfText("b")));
     EXPECT_TRUE(FS_Rename("deep/a.txt", "b.txt"));
@@ -218,6 +231,20 @@ TEST_F(FileSystem, ADamagedCacheChangesNoResult) {
         Test_WriteFile(cachePath, damaged);
         FS_Init();
         ASSERT_EQ(Contents("who.dat") + FS_ListLoadedPakChecksums(), "a" + Checksum("a", 2)) << at;
+    }
+}
+
+TEST_F(FileSystem, TheCacheTakesInAFewNewArchivesAtTheNextRun) {
+    PutPak("base/a.pk3", "a");
+    std::filesystem::remove(core.RootPath() / "pk3cache.dat");
+    FS_Init();
+    PutPak("base/b.pk3", "b");
+    PutPak("base/c.pk3", "c");
+    Test_TakeOutput();
+
+    for (const char* found : {"...found 1 cached paks", "...found 3 cached paks", "...found 3 cached paks"}) {
+        FS_Init();
+        EXPECT_THAT(Test_TakeOutput(), HasSubstr(found));
     }
 }
 

@@ -1,6 +1,7 @@
 // The library's entry, its life, and the small services that all of it uses.
 #include <gmock/gmock.h>
 
+#include <array>
 #include <cstring>
 
 #include "base/bytes.h"
@@ -27,6 +28,42 @@ TEST(Library, EntryCopiesTheServicesAndRefusesOtherVersions) {
     EXPECT_EQ(printed, "Mismatched BOTLIB_API_VERSION: expected 2, got 3\n");
     EXPECT_EQ(BotLibGetExports(BOTLIB_API_VERSION, services), &BotLib_Api());
     bot_services = BotLib_CoreServices();
+}
+
+// A host that knows the table only by its slot numbers finds at each group's ends the functions documented there.
+TEST(Library, EachSlotHoldsItsDocumentedFunction) {
+    const TestCore core;
+    const botlib_api_t* table = BotLibGetExports(BOTLIB_API_VERSION, BotLib_CoreServices());
+    ASSERT_NE(table, nullptr);
+    std::array<void*, BOTLIB_API_SLOTS> slots;
+    std::memcpy(slots.data(), table, sizeof slots);
+
+    const auto entry = [](auto function) { return reinterpret_cast<void*>(function); };
+    const std::pair<int, void*> DOCUMENTED[] = {
+        {0, entry(AAS_EntityInfo)},
+        {21, entry(AAS_PredictClientMotion)},
+        {22, entry(BotActionCommand)},
+        {45, entry(BotActionResetInput)},
+        {46, entry(BotLoadCharacterAtSkill)},
+        {52, entry(BotCharacteristicAsString)},
+        {53, entry(BotCreateChatState)},
+        {72, entry(BotSetChatNameAndClient)},
+        {73, entry(BotClearGoalState)},
+        {101, entry(BotDestroyGoalState)},
+        {102, entry(BotClearMoveState)},
+        {113, entry(BotAddAvoidSpot)},
+        {114, entry(BotChooseFightWeapon)},
+        {119, entry(BotWeaponStateNoOp)},
+        {120, entry(GeneticParentsAndChildSelection)},
+        {121, entry(BotLibInitialize)},
+        {124, entry(BotLibGetVariable)},
+        {125, entry(Precomp_AddGlobalDefine)},
+        {129, entry(Precomp_SourceFileAndLine)},
+        {130, entry(BotStartFrame)},
+        {133, entry(BotLibTest)},
+    };
+    for (const auto& [slot, function] : DOCUMENTED) EXPECT_EQ(slots[slot], function) << "slot " << slot;
+    EXPECT_THAT(slots, testing::Each(testing::NotNull()));
 }
 
 TEST(Library, EntriesWaitForSetUpAndCheckEntityNumbers) {

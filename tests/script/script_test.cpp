@@ -193,7 +193,7 @@ TEST_F(Script, DefineBucketsGoToTheLog) {
     BotLibVarFreeAll();
 
     // 'A' is 65 * 119 = 7735, folded to 7728; "AB" adds 66 * 120 to it, 15655, folded to 15656.
-    const std::string log = Test_ReadText(core.GamePath() / "defines.log");
+    const std::string log = Test_ReadText(core.RootPath() / "defines.log");
     EXPECT_EQ(std::ranges::count(log, '\n'), 1024);
     EXPECT_THAT(log, AllOf(HasSubstr("\n 560: A\n"), HasSubstr("\n 296: AB\n"), HasSubstr("\n1023:\n")));
 }

@@ -10,7 +10,8 @@
 
 constexpr int MAX_AVOIDSPOTS = 32;
 
-// Whose inline models the movement tells apart.
+// Whose inline models the movement tells apart: those numbered below MAX_MOVER_MODELS.
+constexpr int MAX_MOVER_MODELS = 256;
 enum moverKind_t : uint8_t { MOVERKIND_NONE, MOVERKIND_PLAT, MOVERKIND_BOBBING, MOVERKIND_DOOR, MOVERKIND_STATIC };
 
 struct bot_avoidspot_t {

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int MAX_MOVER_MODELS = 256;
 constexpr int MASK_MOVER_FLOOR = CONTENTS_SOLID | CONTENTS_PLAYERCLIP;
 constexpr int MASK_MOVER_BLOCK = CONTENTS_SOLID | CONTENTS_PLAYERCLIP | CONTENTS_BODY;
 constexpr float FEELER_DEPTH = 3;  // below the feet, for what the bot stands on
@@ -114,15 +113,16 @@ world_trace_t TraceBody(vector3_t start, const bounds_t& box, vector3_t end, int
     return bot_services.traceWorld(start, box, end, passEntity, mask);
 }
 
-// The model's bounds are asked for only when an entity has it: the number comes from the area file.
+// Without an entity that carries the model the origin is zero, and the bounds are still the model's. The number comes
+// from the area file, so they are asked for only when an entity carries it or the map's entities name it a mover.
 bool MoverBounds(int model, vector3_t& origin, bounds_t& bounds) {
-    bounds = {};
-    if (!AAS_FindMoverOrigin(model, origin)) {
-        BotPrint(BOTPRINT_MESSAGE, "no entity with model %d\n", model);
-        return false;
-    }
-    bounds = bot_services.modelBounds(model, {});
-    return true;
+    const bool found = AAS_FindMoverOrigin(model, origin);
+    bounds = found || BotMoverKind(model) != MOVERKIND_NONE ? bot_services.modelBounds(model, {}) : bounds_t{};
+    if (found) return true;
+
+    BotPrint(BOTPRINT_MESSAGE, "no entity with model %d\n", model);
+    origin = {};
+    return false;
 }
 
 bool CanPredictAhead(const bot_movestate_t& ms, vector3_t direction, float speed, int moveType) {
@@ -361,7 +361,7 @@ bool BotMoverIsDown(const aas_reach_link_t& reach) {
 }
 
 vector3_t BotMoverCentre(const aas_reach_link_t& reach) {
-    vector3_t origin = {};
+    vector3_t origin;
     bounds_t bounds;
     MoverBounds(BotReachModel(reach), origin, bounds);
     vector3_t centre = origin + Vec3_Midpoint(bounds.mins, bounds.maxs);

@@ -712,22 +712,23 @@ bool TakeMoverReach(bot_movestate_t& ms, int model, int travelType, int resultFl
 bool CheckFooting(bot_movestate_t& ms, bot_moveresult_t& result) {
     const int entity = BotOnTopOfEntity(ms);
     if (entity == -1) return true;
+    // Larger model numbers have no kind, and the bot walks on as on the ground.
     const int model = AAS_EntityModelNum(entity);
-    if (model <= 0xff) {
-        switch (BotMoverKind(model)) {
-        case MOVERKIND_PLAT:
-            if (TakeMoverReach(ms, model, TRAVELTYPE_ELEVATOR, MRF_ONPLAT, "func_plat", result)) return true;
-            break;
-        case MOVERKIND_BOBBING:
-            if (TakeMoverReach(ms, model, TRAVELTYPE_FUNCBOB, MRF_ONBOBBING, "func_bobbing", result)) return true;
-            break;
-        case MOVERKIND_DOOR:
-        case MOVERKIND_STATIC:
-            ms.areaNum = BotNearestReachabilityArea(ms.origin);
-            if (AAS_AreaReachability(ms.areaNum) != 0) return true;
-            break;
-        default: break;
-        }
+    if (model >= MAX_MOVER_MODELS) return true;
+
+    switch (BotMoverKind(model)) {
+    case MOVERKIND_PLAT:
+        if (TakeMoverReach(ms, model, TRAVELTYPE_ELEVATOR, MRF_ONPLAT, "func_plat", result)) return true;
+        break;
+    case MOVERKIND_BOBBING:
+        if (TakeMoverReach(ms, model, TRAVELTYPE_FUNCBOB, MRF_ONBOBBING, "func_bobbing", result)) return true;
+        break;
+    case MOVERKIND_DOOR:
+    case MOVERKIND_STATIC:
+        ms.areaNum = BotNearestReachabilityArea(ms.origin);
+        if (AAS_AreaReachability(ms.areaNum) != 0) return true;
+        break;
+    default: break;
     }
     result.flags |= MRF_ONOBSTACLE;
     result.blocked = 1;

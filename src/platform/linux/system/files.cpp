@@ -122,3 +122,9 @@ const std::string& Sys_ExecutableDirectory() {
     }();
     return directory;
 }
+
+std::string Sys_DisplayPath(std::string_view path) {
+    std::string shown{path};
+    std::ranges::replace(shown, '\\', '/');
+    return shown;
+}

@@ -17,7 +17,7 @@ void Sys_StartEngine() {
 
     Sys_Milliseconds();  // the clock counts from its first reading
     Com_Init();
-    Com_Printf("Working directory: %s\n", Sys_ExecutableDirectory().c_str());
+    Com_Printf("Working directory: %s\n", Sys_DisplayPath(Sys_ExecutableDirectory()).c_str());
     if (!Cvar_IsOn(com.dedicated) && !Cvar_IsOn(com.viewlog)) Sys_ShowConsole(CONSOLE_HIDDEN, false);
 }
 

@@ -79,6 +79,10 @@ const std::string& Sys_ExecutableDirectory() {
     return directory;
 }
 
+std::string Sys_DisplayPath(std::string_view path) {
+    return std::string{path};
+}
+
 const char* Sys_NativeModuleSuffix() {
     return "x86_64.dll";
 }

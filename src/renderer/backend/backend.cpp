@@ -125,6 +125,9 @@ void GL_Bind(texImage_t* image) {
     }
     if (r_nobind->intValue && standardImages.dynamicLight) image = standardImages.dynamicLight;
 
-    image->frameUsed = renderer.frameNumber;
+    if (image->frameUsed != renderer.frameNumber) {
+        backEnd.counters.texels += int64_t{image->texture.desc.width} * image->texture.desc.height;
+        image->frameUsed = renderer.frameNumber;
+    }
     vk_set_descriptor_slot(SLOT_TEXTURE0 + backEnd.textureUnit, image->texture.descriptor);
 }

@@ -48,7 +48,7 @@ struct backEndState_t {
     bool bloomFinished;  // the client has said that the rest of the frame does not glow
 
     backEndCounters_t counters;
-    int msec;
+    int64_t usec;  // that the last list took
 
     bool DrawsWorld() const { return entity == &noEntity; }
 };

@@ -1,6 +1,8 @@
 #include "renderer/frame.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <utility>
 
 #include "base/error.h"
@@ -50,6 +52,12 @@ void R_FlushCommandList() {
     if (!r_skipBackEnd->intValue) RB_RunCommandList(commands);
 }
 
+// The times of what the frame did are summed in microseconds, so that short pieces of work count too.
+int Milliseconds(int64_t microseconds) {
+    constexpr int64_t PER_MILLISECOND = 1000;
+    return static_cast<int>(std::min<int64_t>(microseconds / PER_MILLISECOND, INT32_MAX));
+}
+
 bool IsPowerOfTwo(int value) {
     return value > 0 && std::has_single_bit(static_cast<unsigned>(value));
 }
@@ -77,17 +85,17 @@ void RE_EndFrame(int* frontEndMsec, int* backEndMsec) {
     if (!renderer.isRegistered) return;
 
     R_PrintSpeeds();
-    if (frontEndMsec) *frontEndMsec = frontEnd.counters.msec;
+    if (frontEndMsec) *frontEndMsec = Milliseconds(frontEnd.counters.usec);
     frontEnd.counters = {};
     backEnd.counters = {};
-    backEnd.msec = 0;
+    backEnd.usec = 0;
 
     // The records stay where they are, but an error in the back end must not leave them counted.
     R_ResetSceneStore();
     R_FlushCommandList();
     R_CancelVideoCapture();
     renderer.dropFrame = false;
-    if (backEndMsec) *backEndMsec = backEnd.msec;
+    if (backEndMsec) *backEndMsec = Milliseconds(backEnd.usec);
 }
 
 void RE_DropFrameCommands() {
@@ -129,11 +137,11 @@ void RE_StretchRaw(int x, int y, int width, int height, int columns, int rows, s
     if (!IsPowerOfTwo(columns) || !IsPowerOfTwo(rows))
         Com_Error(ERROR_DROP, "%s(): size not a power of 2: %i by %i", "RE_StretchRaw", columns, rows);
 
-    const int start = ri.Milliseconds();
+    const int64_t start = ri.Microseconds();
     RE_UploadCinematic(columns, rows, pixels, cinematic, dirty);
     if (r_speeds->intValue) {
         ri.Printf(PRINTLEVEL_ALL, "RE_UploadCinematic( %i, %i ): %i msec\n", columns, rows,
-                  Math_WrapSubtract(ri.Milliseconds(), start));
+                  Milliseconds(ri.Microseconds() - start));
     }
 
     const auto real = [](int value) { return static_cast<float>(value); };

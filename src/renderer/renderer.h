@@ -48,7 +48,8 @@ using debugPolygonFunc_t = void (*)(int colorBits, std::span<const vector3_t> po
 // All that the renderer needs of the engine besides base/. Each does what the engine's function of that name does.
 struct refImports_t {
     __attribute__((format(NEMRA_PRINTF, 2, 3))) void (*Printf)(printLevel_t level, const char* format, ...);
-    int (*Milliseconds)();  // scaled by `timescale`
+    int (*Milliseconds)();      // scaled by `timescale`
+    int64_t (*Microseconds)();  // not scaled: what work takes is measured with it
     int32_t (*Com_LocalTime)(localTime_t* calendar);
 
     void* (*Hunk_Alloc)(size_t size, hunkPreference_t preference);

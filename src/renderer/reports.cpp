@@ -59,7 +59,7 @@ void PrintTotals() {
     const double pixels = static_cast<double>(video.config.render_width) * video.config.render_height;
     ri.Printf(PRINTLEVEL_ALL, "%i/%i shaders/surfs %i leafs %i verts %i/%i tris %.2f mtex %.2f dc\n", back.batches,
               back.surfaces, frontEnd.counters.leafs, back.vertexes, back.indexes / 3, back.drawnIndexes / 3,
-              static_cast<double>(R_CountFrameTexels()) / MILLION, back.overdraw / pixels);
+              static_cast<double>(back.texels) / MILLION, back.overdraw / pixels);
 }
 
 void PrintCulling(const char* what, const cullCounters_t& counters) {

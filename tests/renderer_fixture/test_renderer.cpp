@@ -13,6 +13,7 @@
 #include "common/state.h"
 #include "filesystem/listing.h"
 #include "platform/hooks.h"
+#include "platform/system.h"
 #include "renderer_fixture/vulkan_spy.h"
 
 namespace {
@@ -90,6 +91,7 @@ refImports_t Test_RendererImports() {
     return {
         .Printf = Print,
         .Milliseconds = [] { return test_clock; },
+        .Microseconds = Com_Microseconds,
         .Com_LocalTime = Com_LocalTime,
         .Hunk_Alloc = Hunk_Alloc,
         .Hunk_TempBlock = [](size_t size) { return TempBlock{size}; },

@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <tuple>
 
 #include "base/bytes.h"
 #include "base/geometry.h"
@@ -201,6 +204,52 @@ TEST_F(Drawing, AGridLargerThanABatchHasNoGapsAndLosesDetailWithDistance) {
     EXPECT_GT(vertexesFrom(190), 1000);
     Cvar_Set("r_lodCurveError", "250");
     EXPECT_LT(vertexesFrom(5000), 1000);
+}
+
+// r_speeds tells of the frame before: what it drew, wherever the vertexes came from, and the images it bound.
+TEST_F(Drawing, SpeedsCountWhatTheFrameBeforeDrew) {
+    struct speeds_t {
+        int vertexes, triangles, drawnTriangles;
+        double texels;
+    };
+    const auto speedsAfter = [&](const std::function<void()>& draw) {
+        Cvar_Set("r_speeds", "1");
+        draw();
+        Test_TakeOutput();
+        r.Show([] {});
+        const std::string line = Test_TakeOutput();
+        speeds_t speeds = {};
+        EXPECT_EQ(std::sscanf(line.c_str(), "%*d/%*d shaders/surfs %*d leafs %d verts %d/%d tris %lf mtex",
+                              &speeds.vertexes, &speeds.triangles, &speeds.drawnTriangles, &speeds.texels),
+                  4)
+            << line;
+        Cvar_Set("r_speeds", "0");
+        return speeds;
+    };
+
+    r.AddImage("large", 1024, 1024, [](int, int) { return rgba_t{0, 0, 255, 255}; });
+    r.AddShaders("large { { map large } }");
+    r.Start();
+    const auto picture = [&](const char* shader) {
+        return [&, shader] {
+            r.Show([&] { r->RE_DrawStretchPic(0, 0, SIDE, SIDE, 0, 0, 1, 1, r->RE_RegisterShader(shader)); });
+        };
+    };
+    EXPECT_NEAR(speedsAfter(picture("large")).texels, 1024 * 1024 / 1e6, 0.005);
+    EXPECT_EQ(speedsAfter([] {}).texels, 0);
+
+    const testEye_t eye = {{-100, -50, 100}, {20, 30, 0}};
+    const auto worldSpeeds = [&](const char* vbo) {
+        Cvar_Set("r_vbo", vbo);
+        Test_Enter(r, Test_Rooms());
+        EXPECT_EQ(Test_TakeOutput().find("VBO surfaces") != std::string::npos, *vbo == '1');
+        return speedsAfter([&] { Test_Look(r, eye); });
+    };
+    const speeds_t streamed = worldSpeeds("0");
+    const speeds_t buffered = worldSpeeds("1");
+    EXPECT_GT(streamed.vertexes, 100);
+    EXPECT_EQ(std::tuple(buffered.vertexes, buffered.triangles, buffered.drawnTriangles),
+              std::tuple(streamed.vertexes, streamed.triangles, streamed.drawnTriangles));
 }
 
 TEST_F(Drawing, EveryModeOfLightReachesTheWorldAndBrushModelsButNoFurther) {

@@ -109,4 +109,57 @@ TEST(Lifecycle, ScreenshotsAreNamedAndReportedTruthfully) {
     EXPECT_EQ(shoot(""), "");
 }
 
+// Each thumbnail pixel whose source pixels are all of one colour, as {thumbnail, frame}; rows from the top.
+std::vector<std::pair<rgb_t, rgb_t>> FlatLevelShotPixels(const std::vector<uint8_t>& tga, const testFrame_t& frame) {
+    constexpr int SIDE = 128, HEADER = 18;
+    std::vector<std::pair<rgb_t, rgb_t>> pixels;
+    for (int y = 0; y < SIDE; ++y) {
+        for (int x = 0; x < SIDE; ++x) {
+            const auto column = [&](int k) { return frame.width * (4 * x + k) / (4 * SIDE); };
+            const auto row = [&](int k) {
+                return frame.height - 1 - frame.height * (3 * (SIDE - 1 - y) + k) / (3 * SIDE);
+            };
+            bool flat = true;
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 4; ++i) flat &= frame.At(column(i), row(j)) == frame.At(column(0), row(0));
+            if (!flat) continue;
+
+            const size_t at = HEADER + 3 * ((SIDE - 1 - y) * SIDE + x);
+            pixels.push_back({{tga.at(at + 2), tga.at(at + 1), tga.at(at)}, frame.At(column(0), row(0))});
+        }
+    }
+    return pixels;
+}
+
+// It is of the last frame shown and is written at once, so that a change of level straight after it keeps it.
+TEST(Lifecycle, ALevelShotIsTakenAtOnceOfTheFrameShown) {
+    const testEye_t eye = {{-100, -50, 100}, {20, 30, 0}};
+    for (const char* offscreen : {"", "+set r_ext_supersample 1", "+set r_bloom 1"}) {
+        TestRenderer r{Str_Format("+set r_fbo 1 %s", offscreen)};
+        Test_Enter(r, Test_Rooms());
+        const testFrame_t frame = Test_Look(r, eye);
+        Test_TakeOutput();
+        EXPECT_EQ(Test_Run("screenshot levelshot"), "Wrote levelshots/test.tga\n") << offscreen;
+        r.Start();
+
+        const std::vector tga = Test_ReadFile(r.core.GamePath() / "levelshots/test.tga");
+        ASSERT_EQ(tga.size(), 18 + 128 * 128 * 3) << offscreen;
+        const auto pixels = FlatLevelShotPixels(tga, frame);
+        EXPECT_GT(pixels.size(), 8000) << offscreen;
+        for (const auto& [shot, shown] : pixels) ASSERT_EQ(shot, shown) << offscreen;
+    }
+
+    // The window's own images cannot be read once shown, so the next frame is taken.
+    TestRenderer r;
+    Test_Enter(r, Test_Rooms());
+    Test_Look(r, eye);
+    Test_TakeOutput();
+    EXPECT_EQ(Test_Run("screenshot levelshot"), "");
+    const testFrame_t frame = Test_Look(r, eye);
+    EXPECT_EQ(Test_TakeOutput(), "Wrote levelshots/test.tga\n");
+    const auto pixels = FlatLevelShotPixels(Test_ReadFile(r.core.GamePath() / "levelshots/test.tga"), frame);
+    EXPECT_GT(pixels.size(), 8000);
+    for (const auto& [shot, shown] : pixels) ASSERT_EQ(shot, shown);
+}
+
 }  // namespace

@@ -55,6 +55,20 @@ TEST(Scene, TakesWhatFitsAndLeavesItToOneScene) {
     EXPECT_THAT(Test_TakeOutput(), AllOf(HasSubstr("reached MAX_REFENTITIES"), HasSubstr("r_max_polyverts reached")));
 }
 
+// On the engine's own clock, whatever the time scale, and summed before they are cut to whole milliseconds.
+TEST(Scene, TheFramesTimesAreThoseOfTheWorkDone) {
+    static int64_t now;
+    TestRenderer r;
+    r.imports.Microseconds = [] { return now += 1500; };
+    r.StartWithoutDevice();
+
+    int frontEnd = -1, backEnd = -1;
+    r->RE_BeginFrame(STEREO_CENTER);
+    for (int scene = 0; scene < 3; ++scene) r->R_RenderScene(r.Scene());
+    r->RE_EndFrame(&frontEnd, &backEnd);
+    EXPECT_EQ(std::pair(frontEnd, backEnd), std::pair(4, 1));
+}
+
 TEST(Scene, AnEntityOfNoDrawableKindIsAnError) {
     TestRenderer r{"+set r_maxpolys -5"};
     r.StartWithoutDevice();

@@ -4,6 +4,7 @@
 #include "base/bytes.h"
 #include "base/text.h"
 #include "renderer/vulkan/device.h"
+#include "renderer/vulkan/swapchain.h"
 #include "swapchain_faults.h"
 #include "test_card.h"
 
@@ -64,6 +65,39 @@ TEST(Frame, AMinimizedWindowIsCapturedOnlyFromAnOffscreenImage) {
         test_vulkan.minimized = false;
         ExpectCard(DrawCard(r));
     }
+}
+
+// Every image that the swapchain is made with may be handed out, so each is kept and drawn into.
+TEST(Frame, ASurfaceThatNeedsManyImagesHasThemAll) {
+    struct row_t {
+        uint32_t least, most, asked;
+    };
+    for (const auto& [least, most, asked] : {row_t{2, 8, 3}, {1, 2, 2}, {4, 0, 4}, {5, 8, 5}, {5, 0, 5}, {6, 6, 6}}) {
+        EXPECT_EQ(vk_swapchain_image_count({.minImageCount = least, .maxImageCount = most}), asked) << least << most;
+    }
+
+    using query_t = PFN_vkGetPhysicalDeviceSurfaceCapabilitiesKHR;
+    static uint32_t made;
+    TestRenderer r;
+    Test_ReplaceVulkan<query_t>("vkGetPhysicalDeviceSurfaceCapabilitiesKHR",
+                                [](VkPhysicalDevice gpu, VkSurfaceKHR surface, VkSurfaceCapabilitiesKHR* caps) {
+                                    const VkResult result = Test_RealVulkan<query_t>(
+                                        "vkGetPhysicalDeviceSurfaceCapabilitiesKHR")(gpu, surface, caps);
+                                    caps->minImageCount = 5;
+                                    return result;
+                                });
+    Test_ReplaceVulkan<PFN_vkGetSwapchainImagesKHR>(
+        "vkGetSwapchainImagesKHR", [](VkDevice device, VkSwapchainKHR swapchain, uint32_t* count, VkImage* images) {
+            const VkResult result = Test_RealVulkan<PFN_vkGetSwapchainImagesKHR>("vkGetSwapchainImagesKHR")(
+                device, swapchain, count, images);
+            if (!images) made = *count;
+            return result;
+        });
+    StartCard(r);
+    EXPECT_THAT(Test_TakeOutput(), HasSubstr("image count: 5\n"));
+    ASSERT_GE(made, 5);
+    EXPECT_EQ(vk_swapchain.images.size(), made);
+    for (uint32_t frame = 0; frame < 2 * made; ++frame) ExpectCard(DrawCard(r));
 }
 
 TEST(Frame, OneThatOutgrowsTheGeometryBufferIsDroppedOnce) {

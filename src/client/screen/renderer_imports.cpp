@@ -54,6 +54,7 @@ void CL_SetScaling(float factor, int width, int height) {
 void AddCoreServices(refImports_t& imports) {
     imports.Printf = CL_RefPrintf;
     imports.Milliseconds = CL_ScaledMilliseconds;
+    imports.Microseconds = Com_Microseconds;
     imports.Com_LocalTime = Com_LocalTime;
     imports.Hunk_Alloc = Hunk_Alloc;
     imports.Hunk_TempBlock = [](size_t size) { return TempBlock{size}; };

@@ -90,13 +90,13 @@ void SwapBuffers() {
 }  // namespace
 
 void RB_RunCommandList(const commandList_t& commands) {
-    const int start = ri.Milliseconds();
+    const int64_t start = ri.Microseconds();
     vk_begin_frame(standardImages.white->texture.descriptor, commands.beginsScreenMapPass);
     backEnd.depthRange = DEPTH_RANGE_NORMAL;
 
     for (ByteReader records{commands.records}; records.Remaining() > 0;) RunCommand(records);
     SwapBuffers();
-    backEnd.msec = Math_WrapSubtract(ri.Milliseconds(), start);
+    backEnd.usec = ri.Microseconds() - start;
 }
 
 void RB_Enter2D() {
@@ -125,6 +125,9 @@ void GL_Bind(texImage_t* image) {
     }
     if (r_nobind->intValue && standardImages.dynamicLight) image = standardImages.dynamicLight;
 
-    image->frameUsed = renderer.frameNumber;
+    if (image->frameUsed != renderer.frameNumber) {
+        backEnd.counters.texels += int64_t{image->texture.desc.width} * image->texture.desc.height;
+        image->frameUsed = renderer.frameNumber;
+    }
     vk_set_descriptor_slot(SLOT_TEXTURE0 + backEnd.textureUnit, image->texture.descriptor);
 }

@@ -1,6 +1,8 @@
 // The back end: when a frame ends, it turns the queued commands into batches and draws them.
 #pragma once
 
+#include <cstdint>
+
 #include "renderer/scene/view.h"
 #include "renderer/vulkan/draw.h"
 
@@ -18,6 +20,7 @@ struct backEndCounters_t {
     int flareAdds;
     int flareTests;
     int flareRenders;
+    int64_t texels;   // of the images bound, each counted once
     double overdraw;  // pixels covered by views and pictures
 };
 
@@ -45,7 +48,7 @@ struct backEndState_t {
     bool bloomFinished;  // the client has said that the rest of the frame does not glow
 
     backEndCounters_t counters;
-    int msec;
+    int64_t usec;  // that the last list took
 
     bool DrawsWorld() const { return entity == &noEntity; }
 };

@@ -69,6 +69,15 @@ rgbImage_t ReadFrame(std::span<uint8_t> buffer, int width, int height) {
     return {width, height, buffer};
 }
 
+// The last frame shown; none when only the end of the next frame can be read.
+std::optional<rgbImage_t> ReadShownFrame(std::vector<uint8_t>& buffer) {
+    const int width = video.readbackWidth, height = video.readbackHeight;
+    buffer.resize(RowBytes(width) * height);
+    if (!vk_read_shown_frame(buffer, width, height)) return std::nullopt;
+    R_ApplyGammaToBytes(buffer);
+    return rgbImage_t{width, height, buffer};
+}
+
 // Blue first, and each row filled up with zeros.
 void StoreBgr(const rgbImage_t& image, int rowAlignment, std::span<uint8_t> dest) {
     const size_t rowBytes = RowBytes(image.width);
@@ -157,6 +166,21 @@ bool WriteLevelShot(const rgbImage_t& image, const std::string& name) {
     return R_WriteTGA({LEVEL_SHOT_SIDE, LEVEL_SHOT_SIDE, pixels}, name);
 }
 
+void Report(bool written, const shotRequest_t& shot) {
+    if (written && !shot.silent) ri.Printf(PRINTLEVEL_ALL, "Wrote %s\n", shot.name.c_str());
+}
+
+// Taken at once, so that a change of level that follows at once does not lose it.
+void R_LevelShot() {
+    if (!renderer.world) return;
+    const shotRequest_t shot = {Str_Format("levelshots/%s.tga", renderer.world->shortName), false};
+
+    std::vector<uint8_t> buffer;
+    if (const std::optional<rgbImage_t> image = ReadShownFrame(buffer))
+        return Report(WriteLevelShot(*image, shot.name), shot);
+    requests.shots[SHOT_LEVEL] = shot;
+}
+
 void R_WriteVideoFrame(const videoRequest_t& request) {
     const rgbImage_t image = ReadFrame(request.captureBuffer, request.width, request.height);
 
@@ -201,11 +225,7 @@ void R_Screenshot_f() {
                   "WARNING: unable to take screenshot when minimized because FBO is not available/enabled.\n");
         return;
     }
-    if (Str_Equal(ri.Cmd_Argv(1), "levelshot")) {
-        if (renderer.world)
-            requests.shots[SHOT_LEVEL] = {Str_Format("levelshots/%s.tga", renderer.world->shortName), false};
-        return;
-    }
+    if (Str_Equal(ri.Cmd_Argv(1), "levelshot")) return R_LevelShot();
 
     const shotKind_t kind = Str_EqualNoCase(ri.Cmd_Argv(0), "screenshotJPEG")  ? SHOT_JPEG
                             : Str_EqualNoCase(ri.Cmd_Argv(0), "screenshotBMP") ? SHOT_BMP
@@ -237,8 +257,7 @@ void R_WriteCaptures() {
 
         std::vector<uint8_t> buffer(RowBytes(video.readbackWidth) * video.readbackHeight);
         const rgbImage_t image = ReadFrame(buffer, video.readbackWidth, video.readbackHeight);
-        if (WRITERS[kind](image, shot->name) && !shot->silent)
-            ri.Printf(PRINTLEVEL_ALL, "Wrote %s\n", shot->name.c_str());
+        Report(WRITERS[kind](image, shot->name), *shot);
     }
     if (served.video) R_WriteVideoFrame(*served.video);
 }

@@ -1,4 +1,5 @@
-// Screenshots and video frames. They are asked for during a frame, and made from it when it has been drawn.
+// Screenshots and video frames. They are asked for during a frame, and made from it when it has been drawn; a level
+// shot is made at once of the frame last shown, where that can still be read.
 #pragma once
 
 #include <cstdint>

@@ -165,15 +165,6 @@ std::span<texImage_t* const> R_Images() {
     return std::span{images.table}.first(images.count);
 }
 
-int64_t R_CountFrameTexels() {
-    int64_t texels = 0;
-    for (const texImage_t* image : R_Images()) {
-        const vk_texture_desc_t& desc = image->texture.desc;
-        if (image->frameUsed == renderer.frameNumber) texels += int64_t{desc.width} * desc.height;
-    }
-    return texels;
-}
-
 void R_SetTextureMode(const char* name) {
     const textureModeName_t* found = std::ranges::find_if(
         TEXTURE_MODES, [name](const textureModeName_t& row) { return Str_EqualNoCase(row.name, name); });

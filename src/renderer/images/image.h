@@ -67,9 +67,6 @@ texImage_t* R_ScratchImage(int videoHandle, std::span<const uint8_t> pixels, int
 // In the order of their making.
 std::span<texImage_t* const> R_Images();
 
-// The texels of the images that were bound in this frame.
-int64_t R_CountFrameTexels();
-
 // Chooses the filters of mipmapped images by a name such as "GL_LINEAR_MIPMAP_NEAREST".
 void R_SetTextureMode(const char* name);
 

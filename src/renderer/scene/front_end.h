@@ -23,7 +23,7 @@ struct frontEndCounters_t {
     cullCounters_t models;
     int litSurfaces;
     int lightCulledSurfaces;
-    int msec;
+    int64_t usec;  // spent on the frame's scenes
 };
 
 struct frontEndState_t {

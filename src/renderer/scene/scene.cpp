@@ -156,7 +156,7 @@ void RE_AddLinearLightToScene(vector3_t start, vector3_t end, float intensity, v
 void R_RenderScene(const sceneDef_t& scene) {
     if (!renderer.isRegistered || r_norefresh->intValue) return;
 
-    const int start = ri.Milliseconds();
+    const int64_t start = ri.Microseconds();
     frontEnd.scene = DescribeScene(scene);
     if (frontEnd.scene.HasWorld() && !renderer.world) Com_Error(ERROR_DROP, "R_RenderScene: NULL worldmodel");
     ++frontEnd.sceneNumber;
@@ -167,5 +167,5 @@ void R_RenderScene(const sceneDef_t& scene) {
         R_RepeatViewsForScreenMap(mark);
 
     RE_BeginScene();
-    frontEnd.counters.msec += Math_WrapSubtract(ri.Milliseconds(), start);
+    frontEnd.counters.usec += ri.Microseconds() - start;
 }

@@ -15,6 +15,8 @@
 #include "renderer/shaders/stage_data.h"
 #include "renderer/variables.h"
 #include "renderer/vulkan/frame.h"
+#include "renderer/vulkan/static_world.h"
+#include "renderer/world/surfaces.h"
 
 namespace {
 
@@ -113,17 +115,20 @@ void DrawNormals() {
     vk_draw_batch(DEPTH_RANGE_NEAREST, false);
 }
 
+// A static batch holds its geometry in the world's buffer.
 void CountBatch() {
+    const meshCounts_t batch =
+        tess.staticItem ? RB_StaticBatchCounts() : meshCounts_t{tess.usedVertexes, tess.usedIndexes};
     backEndCounters_t& counters = backEnd.counters;
     if (backEnd.light) {
-        counters.litVertexes += tess.usedVertexes;
-        counters.litIndexes += tess.usedIndexes;
+        counters.litVertexes += batch.vertexes;
+        counters.litIndexes += batch.indexes;
         return;
     }
     ++counters.batches;
-    counters.vertexes += tess.usedVertexes;
-    counters.indexes += tess.usedIndexes;
-    counters.drawnIndexes += tess.usedIndexes * static_cast<int>(tess.shader->stages.size());
+    counters.vertexes += batch.vertexes;
+    counters.indexes += batch.indexes;
+    counters.drawnIndexes += batch.indexes * static_cast<int>(tess.shader->stages.size());
 }
 
 void DrawBatch() {

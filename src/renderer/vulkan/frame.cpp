@@ -38,6 +38,7 @@ struct {
     uint64_t setupSerial;  // of the last setup commands begun
     vk_render_pass_index_t pass = RENDER_PASS_MAIN;
     bool screenMapDrawn;
+    bool drawnIntoTargets;  // a frame was submitted since the attachments were made
 } frames;
 
 vk_frame_t& Current() {
@@ -207,6 +208,7 @@ uint64_t vk_frame_setup_serial() {
 }
 
 void vk_make_window_objects() {
+    frames.drawnIntoTargets = false;
     get_depth_format();
     create_swapchain();
     vk_make_targets();
@@ -248,7 +250,20 @@ bool vk_end_frame(bool capture) {
     RecordLastPasses(capture);
     CloseFrame();
     Submit();
+    frames.drawnIntoTargets = true;
     if (const auto index = std::exchange(frames.acquiredIndex, std::nullopt)) Present(*index);
+    return true;
+}
+
+// Both frames in flight are done before the copy: it is submitted after them, and the queue is waited on.
+bool vk_read_shown_frame(std::span<uint8_t> rgb, int width, int height) {
+    if (!vk_caps.ready || !vk_caps.offscreen || frames.open || !frames.drawnIntoTargets) return false;
+
+    vk.cmd = vk_oneshot_begin();
+    if (vk_caps.has_capture_image) vk_record_capture_pass();
+    vk_record_read_back(0, VK_NULL_HANDLE);
+    vk_oneshot_submit(std::exchange(vk.cmd, VK_NULL_HANDLE));
+    vk_read_pixels(rgb, width, height);
     return true;
 }
 

@@ -43,3 +43,7 @@ void vk_refresh_gamma_pipelines(int overbrightShift);
 
 // The frame that was last ended with `capture`, as RGB rows from the bottom up. What lies outside it is black.
 void vk_read_pixels(std::span<uint8_t> rgb, int width, int height);
+
+// The same of the last frame drawn, read at once, outside a frame. False when it cannot be: the window's own images
+// are the presentation engine's once shown, so only an image rendered off screen can be read after it.
+bool vk_read_shown_frame(std::span<uint8_t> rgb, int width, int height);

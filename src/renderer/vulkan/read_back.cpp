@@ -24,7 +24,8 @@ struct {
     const uint8_t* mapped;
     VkSubresourceLayout layout;
     VkExtent2D copied;
-    VkFence done;
+    bool recorded;
+    VkFence done;  // null once the copy is known to be done
 } copy;
 
 struct source_t {
@@ -117,6 +118,7 @@ void vk_record_read_back(uint32_t swapchainIndex, VkFence done) {
     if (copy.format != vk_caps.readback_format) MakeImage();
     const source_t source = FinishedImage(swapchainIndex);
     copy.copied = source.size;
+    copy.recorded = true;
     copy.done = done;
 
     vk_cmd_image_transition(vk.cmd, source.image, source.use, USE_COPY_SOURCE);
@@ -134,11 +136,11 @@ void vk_drop_read_back() {
 
 void vk_read_pixels(std::span<uint8_t> rgb, int width, int height) {
     std::ranges::fill(rgb, 0);
-    if (!copy.done || width <= 0 || height <= 0) return;
+    if (!copy.recorded || width <= 0 || height <= 0) return;
     const size_t rowBytes = RGB_BYTES * width;
     if (rgb.size() / rowBytes < static_cast<size_t>(height)) return;
 
-    vk_wait_for_fence(copy.done, READ_TIMEOUT_NS);
+    if (copy.done) vk_wait_for_fence(copy.done, READ_TIMEOUT_NS);
     const VkMappedMemoryRange everything = {
         .sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE, .memory = copy.memory, .size = VK_WHOLE_SIZE};
     vk_check(yvkInvalidateMappedMemoryRanges(vk.device, 1, &everything), "yvkInvalidateMappedMemoryRanges");

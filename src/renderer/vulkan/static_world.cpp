@@ -36,6 +36,7 @@ constexpr uint64_t MAX_BUFFER_BYTES = 1 << 30;
 struct staticItem_t {
     uint32_t firstIndex;
     uint32_t endIndex;
+    int vertexes;
 };
 
 // In the static world buffer or the frame's.
@@ -50,6 +51,7 @@ struct {
 
     std::span<int> queue;
     size_t queued;
+    meshCounts_t queuedCounts;  // of the items in the queue
 
     std::span<staticRange_t> ranges;
     size_t rangeCount;
@@ -268,6 +270,7 @@ void R_PackStaticSurface(int itemNumber) {
 
     area.packedIndexes += tess.usedIndexes;
     area.packedVertexes += tess.usedVertexes;
+    world.items[itemNumber].vertexes += tess.usedVertexes;
     world.items[itemNumber].endIndex = building->packedIndexes += tess.usedIndexes;
     tess.usedIndexes = tess.usedVertexes = 0;
 }
@@ -277,11 +280,19 @@ void RB_QueueStaticItem(int itemNumber) {
         RB_RestartBatch();
         tess.usedIndexes = 1;  // a batch without indexes is not drawn
         world.queued = 0;
+        world.queuedCounts = {};
     }
     if (world.queued == world.queue.size()) Com_Error(ERROR_DROP, "VBO queue overflow");
 
     tess.staticItem = itemNumber;
     world.queue[world.queued++] = itemNumber;
+    const staticItem_t& item = world.items[itemNumber];
+    world.queuedCounts.vertexes += item.vertexes;
+    world.queuedCounts.indexes += static_cast<int>(item.endIndex - item.firstIndex);
+}
+
+meshCounts_t RB_StaticBatchCounts() {
+    return tess.staticItem ? world.queuedCounts : meshCounts_t{};
 }
 
 void RB_LeaveStaticBatch() {

@@ -7,6 +7,7 @@
 #include <span>
 
 struct worldSurface_t;
+struct meshCounts_t;
 
 // Where a shader's geometry lies. Offsets are bytes into the buffer.
 struct staticShaderArea_t {
@@ -38,6 +39,9 @@ void R_PackStaticSurface(int itemNumber);
 
 // In place of tessellating a surface: makes the batch a static one, drawing what else it holds, and queues the item.
 void RB_QueueStaticItem(int itemNumber);
+
+// The vertexes and indexes of the items queued in a static batch; none in an ordinary one.
+meshCounts_t RB_StaticBatchCounts();
 
 // Before tessellating: draws a static batch and begins an ordinary one with the same shader and fog.
 void RB_LeaveStaticBatch();

@@ -126,11 +126,6 @@ VkPresentModeKHR ChoosePresentMode() {
     return offers(VK_PRESENT_MODE_FIFO_RELAXED_KHR) ? VK_PRESENT_MODE_FIFO_RELAXED_KHR : VK_PRESENT_MODE_FIFO_KHR;
 }
 
-uint32_t ChooseImageCount(const VkSurfaceCapabilitiesKHR& caps) {
-    const uint32_t count = std::max(WANTED_IMAGE_COUNT, caps.minImageCount);
-    return caps.maxImageCount ? std::min(count, caps.maxImageCount) : count;
-}
-
 void AdoptImages() {
     const auto images = vk_enumerate<VkImage>("yvkGetSwapchainImagesKHR", [](uint32_t* count, auto list) {
         return yvkGetSwapchainImagesKHR(vk.device, vk_swapchain.handle, count, list);
@@ -148,6 +143,14 @@ void AdoptImages() {
 }
 
 }  // namespace
+
+// Three keep the device busy without making the picture late. A surface whose least is more gets its least: asking
+// for fewer is not allowed, and holding fewer of the images that it makes would leave some that it hands out
+// undrawable.
+uint32_t vk_swapchain_image_count(const VkSurfaceCapabilitiesKHR& caps) {
+    const uint32_t count = std::max(WANTED_IMAGE_COUNT, caps.minImageCount);
+    return caps.maxImageCount ? std::min(count, caps.maxImageCount) : count;
+}
 
 bool vk_pick_surface_formats() {
     uint32_t count = 0;
@@ -200,7 +203,7 @@ void create_swapchain() {
     if (vk_swapchain.extent.width == 0 || vk_swapchain.extent.height == 0) return;
 
     const VkPresentModeKHR mode = ChoosePresentMode();
-    const uint32_t imageCount = ChooseImageCount(caps);
+    const uint32_t imageCount = vk_swapchain_image_count(caps);
     ri.Printf(PRINTLEVEL_ALL, "...selected presentation mode: %s, image count: %i\n", PresentModeName(mode),
               imageCount);
 

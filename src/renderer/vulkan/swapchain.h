@@ -29,5 +29,9 @@ void get_depth_format();
 
 bool vk_surface_has_area();
 
+// How many images to ask for: three, or the surface's least when that is more, within its most. Every image that the
+// swapchain is made with is kept.
+uint32_t vk_swapchain_image_count(const VkSurfaceCapabilitiesKHR& caps);
+
 void create_swapchain();
 void vk_drop_swapchain_objects();

@@ -29,7 +29,12 @@ intptr_t Module_Main(int32_t call, int32_t first, int32_t second, int32_t) {
     case UI_REFRESH: Menu_Draw(); break;
     case UI_DRAW_CONNECT_SCREEN: Menu_DrawConnecting(); break;
     case UI_KEY_EVENT:
-        if (second && !(first & KEY_CHARACTER_FLAG)) Menu_PressKey(first);
+        if (!second) break;
+        if (first & KEY_CHARACTER_FLAG) {
+            Menu_TypeCharacter(first & ~KEY_CHARACTER_FLAG);
+        } else {
+            Menu_PressKey(first);
+        }
         break;
     }
     return 0;

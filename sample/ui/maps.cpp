@@ -74,4 +74,10 @@ void Activate() {
 
 }  // namespace
 
-const page_t MAPS_PAGE = {"Choose a map", "ENTER play - ESC back", &maps.rows, Open, Draw, Press, Activate};
+const page_t MAPS_PAGE = {.heading = "Choose a map",
+                          .hint = "ENTER play - ESC back",
+                          .rows = &maps.rows,
+                          .open = Open,
+                          .draw = Draw,
+                          .press = Press,
+                          .activate = Activate};

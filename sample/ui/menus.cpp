@@ -24,6 +24,7 @@ constexpr area_t FIRST_ITEM = {-130, 204, 260, 30};
 constexpr float ITEM_TEXT_HEIGHT = 22;
 constexpr float MESSAGE_TOP = 376;
 constexpr float HINT_TOP = 448;
+constexpr float PAGE_HINT_HEIGHT = 10;  // a page has more keys to tell of
 constexpr int MESSAGE_COLUMNS = 72;
 constexpr float POINTER_SIZE = 6;
 
@@ -201,6 +202,10 @@ void Menu_PressKey(int32_t key) {
     }
 }
 
+void Menu_TypeCharacter(int32_t character) {
+    if (IsOpen() && menu.page && menu.page->type) menu.page->type(character);
+}
+
 void Menu_MovePointer(int32_t dx, int32_t dy) {
     menu.pointerX = Moved(menu.pointerX, dx, -Draw_HalfWidth(), Draw_HalfWidth());
     menu.pointerY = Moved(menu.pointerY, dy, 0, SCREEN_HEIGHT);
@@ -222,7 +227,11 @@ void Menu_Draw() {
         DrawTitle(backdrop);
         DrawList();
     }
-    Draw_Text(0, HINT_TOP, NOTE_HEIGHT, menu.page ? menu.page->hint : LIST_HINT, COLOR_DIM);
+    if (menu.page) {
+        Draw_Text(0, HINT_TOP, PAGE_HINT_HEIGHT, menu.page->hint, COLOR_DIM);
+    } else {
+        Draw_Text(0, HINT_TOP, NOTE_HEIGHT, LIST_HINT, COLOR_DIM);
+    }
     Draw_Box({menu.pointerX - POINTER_SIZE / 2, menu.pointerY - POINTER_SIZE / 2, POINTER_SIZE, POINTER_SIZE},
              COLOR_TEXT);
 }

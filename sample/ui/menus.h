@@ -9,8 +9,9 @@ void Menu_Shutdown();
 void Menu_Open(uiMenu_t menu);
 bool Menu_HidesAll();
 
-// Keys as they go down; typed characters are left out.
+// Keys as they go down, and the characters that they type.
 void Menu_PressKey(int32_t key);
+void Menu_TypeCharacter(int32_t character);
 void Menu_MovePointer(int32_t dx, int32_t dy);
 
 void Menu_Draw();
@@ -27,7 +28,8 @@ struct rows_t {
 };
 
 // A page behind the main list. `press` sees every key first, and answers whether it took it; the menus then move
-// through the rows, run `activate` for ENTER or a click, and go back for ESC.
+// through the rows, run `activate` for ENTER or a click, and go back for ESC. Typed characters go to `type`, when
+// the page has one.
 struct page_t {
     const char* heading;
     const char* hint;
@@ -36,6 +38,7 @@ struct page_t {
     void (*draw)();
     bool (*press)(int32_t key);
     void (*activate)();
+    void (*type)(int32_t character);
 };
 
 extern const page_t SERVERS_PAGE;

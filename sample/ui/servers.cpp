@@ -12,10 +12,13 @@ using enum uiSyscall_t;
 struct tab_t {
     const char* label;
     lanSource_t source;
+    const char* empty;  // shown for a list without servers
 };
 
 constexpr tab_t TABS[] = {
-    {"Local network", LANSRC_LOCAL}, {"Internet", LANSRC_GLOBAL}, {"Favourites", LANSRC_FAVORITES}};
+    {"Local network", LANSRC_LOCAL, "No servers found: R looks again"},
+    {"Internet", LANSRC_GLOBAL, "No servers: R asks the masters"},
+    {"Favourites", LANSRC_FAVORITES, "No favourites: F keeps a listed server, A adds one by its address"}};
 constexpr int TAB_COUNT = sizeof TABS / sizeof TABS[0];
 
 struct sortKey_t {
@@ -32,7 +35,7 @@ constexpr sortKey_t SORT_KEYS[] = {{"ping", SERVER_BY_PING},
 constexpr int SORT_KEY_COUNT = sizeof SORT_KEYS / sizeof SORT_KEYS[0];
 
 constexpr int MAX_LISTED = 256;
-constexpr int SHOWN_SERVERS = 10;
+constexpr int SHOWN_SERVERS = 9;
 constexpr int MAX_MASTERS = 5;
 constexpr int ALL_ENTRIES = -1;
 constexpr int32_t NO_ANSWER = 0;
@@ -42,26 +45,37 @@ constexpr int32_t AWAITING_MASTERS = -1;  // the count of the Internet list unti
 constexpr int LAN_WAIT_MSEC = 1000;
 constexpr int MASTER_WAIT_MSEC = 5000;
 
+// A typed address is of IPv4, and has this port unless it names one.
+constexpr int DEFAULT_PORT = 27960;
+constexpr int MAX_TYPED = sizeof "255.255.255.255:65535" - 1;
+constexpr int MAX_PINGS = 32;
+constexpr int PING_WAIT_MSEC = 5000;
+
 constexpr int INFO_SIZE = 1024;
 constexpr int STATUS_SIZE = 4096;
-constexpr int ADDRESS_SIZE = 64;
 
 constexpr float TABS_TOP = PAGE_TOP;
 constexpr float TAB_WIDTH = 150;
 constexpr float HEADER_TOP = PAGE_TOP + 28;
-constexpr float DETAIL_TOP = 372;
+constexpr float DETAIL_TOP = 350;
 constexpr float SMALL_HEIGHT = 11;
 constexpr int DETAIL_COLUMNS = 96;
+
+constexpr int UNSORTED = -1;
 
 struct column_t {
     const char* title;
     float left;
     int columns;
+    int sortKey;  // a serverSortKey_t, or UNSORTED
 };
 
 enum columnName_t { COLUMN_HOST, COLUMN_MAP, COLUMN_PLAYERS, COLUMN_PING, COLUMN_ADDRESS, COLUMN_COUNT };
-constexpr column_t COLUMNS[COLUMN_COUNT] = {
-    {"Server", -292, 26}, {"Map", -102, 14}, {"Players", 0, 7}, {"Ping", 62, 5}, {"Address", 112, 24}};
+constexpr column_t COLUMNS[COLUMN_COUNT] = {{"Server", -292, 26, SERVER_BY_HOST},
+                                            {"Map", -102, 14, SERVER_BY_MAP},
+                                            {"Players", 0, 7, SERVER_BY_CLIENTS},
+                                            {"Ping", 62, 5, SERVER_BY_PING},
+                                            {"Address", 112, 24, UNSORTED}};
 
 enum refresh_t { REFRESH_NONE, REFRESH_LIST, REFRESH_PINGS };
 
@@ -74,8 +88,12 @@ struct {
     int refreshStart;
     text_t note;  // the outcome of the last thing done
     char status[STATUS_SIZE];
-    char statusAddress[ADDRESS_SIZE];  // whose status is in `status`, or awaited
+    text_t statusAddress;  // whose status is in `status`, or awaited
     bool isStatusIn;
+    bool isTyping;  // an address to add to the favourites
+    text_t typed;
+    text_t pinged;  // the address that becomes a favourite once it answers or times out
+    int pingStart;
 } browser = {};
 
 lanSource_t Source() {
@@ -219,7 +237,7 @@ bool HasMaster() {
 }
 
 void ForgetStatus() {
-    browser.statusAddress[0] = '\0';
+    browser.statusAddress = {};
     browser.isStatusIn = false;
 }
 
@@ -264,8 +282,8 @@ void FollowStatus() {
     if (browser.rows.count == 0) return;
 
     const text_t address = AddressOf(browser.order[browser.rows.chosen]);
-    if (!Text_Equal(address.chars, browser.statusAddress)) {
-        Mem_Copy(browser.statusAddress, address.chars, sizeof browser.statusAddress);
+    if (!Text_Equal(address.chars, browser.statusAddress.chars)) {
+        browser.statusAddress = address;
         browser.isStatusIn = false;
     }
     if (!browser.isStatusIn)
@@ -289,10 +307,7 @@ void DrawTabs() {
         Draw_Text(middle, TABS_TOP, ROW_TEXT_HEIGHT, TABS[tab].label, tab == browser.tab ? COLOR_TEXT : COLOR_DIM);
     }
     for (int column = 0; column < COLUMN_COUNT; ++column) {
-        const serverSortKey_t key = SORT_KEYS[browser.sorting].key;
-        const bool isSorted =
-            (column == COLUMN_HOST && key == SERVER_BY_HOST) || (column == COLUMN_MAP && key == SERVER_BY_MAP) ||
-            (column == COLUMN_PLAYERS && key == SERVER_BY_CLIENTS) || (column == COLUMN_PING && key == SERVER_BY_PING);
+        const bool isSorted = COLUMNS[column].sortKey == SORT_KEYS[browser.sorting].key;
         DrawColumn(static_cast<columnName_t>(column), HEADER_TOP, SMALL_HEIGHT, COLUMNS[column].title,
                    isSorted ? COLOR_ACCENT : COLOR_DIM);
     }
@@ -329,16 +344,119 @@ text_t Summary() {
     return summary.Add(" by ").Add(SORT_KEYS[browser.sorting].name);
 }
 
-void Open() {
-    browser.rows = {{-300, HEADER_TOP + 14, 600, ROW_HEIGHT}, SHOWN_SERVERS};
+void AddFavourite(const char* hostName, const char* address) {
+    const int added = SystemCall(trap_LAN_AddServer, LANSRC_FAVORITES, hostName, address);
+    browser.note = {};
+    browser.note.Add(added > 0    ? "Added to the favourites"
+                     : added == 0 ? "A favourite already"
+                                  : "No room for more favourites");
+    SystemCall(trap_LAN_SaveCachedServers);
+}
+
+void ToggleFavourite() {
+    if (browser.rows.count == 0) return;
+    const int entry = browser.order[browser.rows.chosen];
+    const text_t address = AddressOf(entry);
+    if (Source() == LANSRC_FAVORITES) {
+        SystemCall(trap_LAN_RemoveServer, LANSRC_FAVORITES, address.chars);
+        SystemCall(trap_LAN_SaveCachedServers);
+        browser.note = text_t{}.Add("Removed from the favourites");
+    } else {
+        char info[INFO_SIZE];
+        SystemCall(trap_LAN_GetServerInfo, Source(), entry, info, sizeof info);
+        AddFavourite(InfoValue(info, "hostname").chars, address.chars);
+    }
+    Menu_PlaySelect();
+}
+
+bool IsTypedAddress(const char* address) {
+    int colons = 0;
+    for (; *address != '\0'; ++address) {
+        colons += *address == ':';
+        if (!((*address >= '0' && *address <= '9') || *address == '.' || *address == ':')) return false;
+    }
+    return colons <= 1;
+}
+
+// The name comes with the ping's answer, which the ping command asks for.
+void PingTypedAddress() {
+    text_t address = browser.typed;
+    bool hasPort = false;
+    for (int i = 0; i < address.length; ++i) hasPort = hasPort || address.chars[i] == ':';
+    if (!hasPort) address.Add(":").Add(DEFAULT_PORT);
+    browser.note = {};
+    if (browser.typed.length == 0 || !IsTypedAddress(address.chars)) {
+        browser.note.Add("Type an address such as 192.0.2.7:27960");
+        return;
+    }
+
+    // The pings of a list would free the slot before its answer is read here.
+    browser.refresh = REFRESH_NONE;
+    browser.pinged = address;
+    browser.pingStart = Now();
+    browser.note.Add("Asking ").Add(address.chars);
+    Menu_Run(text_t{}.Add("ping ").Add(address.chars).Add("\n").chars);
+}
+
+// Finds the typed address's ping slot once it holds an answer or a time-out.
+void FollowPing() {
+    if (browser.pinged.length == 0) return;
+    for (int slot = 0; slot < MAX_PINGS; ++slot) {
+        text_t address;
+        int32_t time = 0;
+        SystemCall(trap_LAN_GetPing, slot, address.chars, sizeof address.chars, &time);
+        if (time == 0 || !Text_Equal(address.chars, browser.pinged.chars)) continue;
+
+        char info[INFO_SIZE];
+        SystemCall(trap_LAN_GetPingInfo, slot, info, sizeof info);
+        SystemCall(trap_LAN_ClearPing, slot);
+        AddFavourite(InfoValue(info, "hostname").chars, address.chars);
+        if (info[0] == '\0') browser.note.Add(", though it did not answer");
+        browser.pinged = {};
+        return;
+    }
+    if (Now() - browser.pingStart > PING_WAIT_MSEC) {
+        browser.note = text_t{}.Add("No ping went to ").Add(browser.pinged.chars);
+        browser.pinged = {};
+    }
+}
+
+bool PressWhileTyping(int32_t key) {
+    switch (key) {
+    case K_ENTER:
+    case K_KP_ENTER:
+        browser.isTyping = false;
+        PingTypedAddress();
+        break;
+    case K_ESCAPE: browser.isTyping = false; break;
+    case K_BACKSPACE:
+        if (browser.typed.length > 0) browser.typed.chars[--browser.typed.length] = '\0';
+        break;
+    }
+    return true;
+}
+
+// The favourites are few, and pinged whenever they are shown.
+void ShowTab(int tab) {
+    browser.tab = tab;
+    browser.rows.chosen = browser.rows.offset = 0;
     browser.refresh = REFRESH_NONE;
     browser.note = {};
     ForgetStatus();
+    if (Source() == LANSRC_FAVORITES) Refresh(REFRESH_PINGS);
+}
+
+void Open() {
+    browser.rows = {{-300, HEADER_TOP + 14, 600, ROW_HEIGHT}, SHOWN_SERVERS};
     for (const tab_t& tab : TABS) SystemCall(trap_LAN_MarkServerVisible, tab.source, ALL_ENTRIES, true);
+    // Frees every slot of the status requests; until then none can be asked.
+    SystemCall(trap_LAN_ServerStatus, nullptr, nullptr, 0);
+    ShowTab(browser.tab);
 }
 
 void Draw() {
     GoOnRefreshing();
+    FollowPing();
     GatherEntries();
     FollowStatus();
 
@@ -346,49 +464,24 @@ void Draw() {
     Menu_DrawChosenRow(browser.rows);
     for (int row = Menu_FirstShown(browser.rows); row < Menu_EndShown(browser.rows); ++row) DrawServer(row);
     if (browser.rows.count == 0)
-        Draw_Text(0, Menu_RowTextTop(browser.rows, 0), ROW_TEXT_HEIGHT, "No servers: R asks again", COLOR_DIM);
+        Draw_Text(0, Menu_RowTextTop(browser.rows, 0), ROW_TEXT_HEIGHT, TABS[browser.tab].empty, COLOR_DIM);
     if (browser.rows.count > 0 && browser.isStatusIn)
         Draw_Paragraph(DETAIL_TOP, SMALL_HEIGHT, DETAIL_COLUMNS, Players(browser.status).chars, COLOR_DIM);
-    Draw_Text(0, NOTE_TOP, NOTE_HEIGHT, Summary().chars, COLOR_TEXT);
+    const text_t typing = text_t{}.Add("Favourite's address: ").Add(browser.typed.chars).Add("_");
+    Draw_Text(0, NOTE_TOP, NOTE_HEIGHT, browser.isTyping ? typing.chars : Summary().chars, COLOR_TEXT);
 }
 
 void SwitchTab(int by) {
-    browser.tab = (browser.tab + by + TAB_COUNT) % TAB_COUNT;
-    browser.rows.chosen = browser.rows.offset = 0;
-    browser.refresh = REFRESH_NONE;
-    browser.note = {};
-    ForgetStatus();
+    ShowTab((browser.tab + by + TAB_COUNT) % TAB_COUNT);
     Menu_PlayMove();
 }
 
-void ToggleFavourite() {
-    if (browser.rows.count == 0) return;
-    const int entry = browser.order[browser.rows.chosen];
-    const text_t address = AddressOf(entry);
-    browser.note = {};
-    if (Source() == LANSRC_FAVORITES) {
-        SystemCall(trap_LAN_RemoveServer, LANSRC_FAVORITES, address.chars);
-        browser.note.Add("Removed from the favourites");
-    } else {
-        char info[INFO_SIZE];
-        SystemCall(trap_LAN_GetServerInfo, Source(), entry, info, sizeof info);
-        const int added =
-            SystemCall(trap_LAN_AddServer, LANSRC_FAVORITES, InfoValue(info, "hostname").chars, address.chars);
-        browser.note.Add(added > 0    ? "Added to the favourites"
-                         : added == 0 ? "A favourite already"
-                                      : "No room for more favourites");
-    }
-    SystemCall(trap_LAN_SaveCachedServers);
-    Menu_PlaySelect();
-}
-
 bool Press(int32_t key) {
+    if (browser.isTyping) return PressWhileTyping(key);
+
     switch (key) {
     case K_LEFTARROW: SwitchTab(-1); break;
     case K_RIGHTARROW: SwitchTab(1); break;
-    case 'r': Refresh(REFRESH_LIST); break;
-    case 'p': Refresh(REFRESH_PINGS); break;
-    case 'f': ToggleFavourite(); break;
     case K_TAB:
         browser.sorting = (browser.sorting + 1) % SORT_KEY_COUNT;
         Menu_PlayMove();
@@ -398,7 +491,29 @@ bool Press(int32_t key) {
     return true;
 }
 
+// The letters are taken as typed, so that they follow the keyboard's layout.
+void Type(int32_t character) {
+    if (browser.isTyping) {
+        const char typed[] = {static_cast<char>(character), '\0'};
+        if (browser.typed.length < MAX_TYPED && IsTypedAddress(typed)) browser.typed.Add(typed);
+        return;
+    }
+
+    const int32_t letter = character >= 'A' && character <= 'Z' ? character + ('a' - 'A') : character;
+    switch (letter) {
+    case 'r': Refresh(REFRESH_LIST); break;
+    case 'p': Refresh(REFRESH_PINGS); break;
+    case 'f': ToggleFavourite(); break;
+    case 'a':
+        browser.isTyping = true;
+        browser.typed = {};
+        Menu_PlaySelect();
+        break;
+    }
+}
+
 void Activate() {
+    if (browser.isTyping) return;
     const text_t address = AddressOf(browser.order[browser.rows.chosen]);
     if (!IsPlainAddress(address.chars)) return;
     Menu_PlaySelect();
@@ -408,10 +523,12 @@ void Activate() {
 
 }  // namespace
 
-const page_t SERVERS_PAGE = {"Find a server",
-                             "ARROWS choose - ENTER join - R refresh - P ping - F favourite - TAB sort - ESC back",
-                             &browser.rows,
-                             Open,
-                             Draw,
-                             Press,
-                             Activate};
+const page_t SERVERS_PAGE = {
+    .heading = "Find a server",
+    .hint = "ARROWS choose - ENTER join - R refresh - P ping - F favourite - A add by address - TAB sort - ESC back",
+    .rows = &browser.rows,
+    .open = Open,
+    .draw = Draw,
+    .press = Press,
+    .activate = Activate,
+    .type = Type};

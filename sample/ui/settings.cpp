@@ -187,7 +187,10 @@ void Activate() {
 
 }  // namespace
 
-const page_t SETTINGS_PAGE = {"Settings",     "ARROWS change - ENTER apply or set a key - BACKSPACE clear - ESC back",
-                              &settings.rows, Open,
-                              Draw,           Press,
-                              Activate};
+const page_t SETTINGS_PAGE = {.heading = "Settings",
+                              .hint = "ARROWS change - ENTER apply or set a key - BACKSPACE clear - ESC back",
+                              .rows = &settings.rows,
+                              .open = Open,
+                              .draw = Draw,
+                              .press = Press,
+                              .activate = Activate};

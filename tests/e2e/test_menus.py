@@ -92,7 +92,8 @@ class MenuTest(EngineTest):
         await_state(client, DISCONNECTED)
 
     def menus(self):
-        server = self.server(home=self.new_home(), executable=SERVER, net_ip="0.0.0.0", net_port=LAN_PORT, sv_hostname="Menu^3Test")
+        server = self.server(home=self.new_home(), executable=SERVER, net_ip="0.0.0.0", net_port=LAN_PORT,
+                             sv_hostname="Menu^3Test", developer=1)
         server.run("map course")
         silent = ("127.0.0.1", free_port())
         master = Master([silent, ("127.0.0.1", LAN_PORT), ("127.0.0.1", LAN_PORT)])
@@ -132,6 +133,7 @@ class MenuTest(EngineTest):
         window.press("Right", "r")
         client.expect(r"getserversResponse:  3 servers parsed \(total 2\)")
         client.expect(rf"ping time \d+ms from 127.0.0.1:{LAN_PORT}")
+        server.expect(r"SV packet 127\.0\.0\.1 : getstatus")
         client.run("wait 10")
         window.press("Return")
         await_state(client, ACTIVE)
@@ -144,4 +146,13 @@ class MenuTest(EngineTest):
         window.press("Left", "Return")
         await_state(client, ACTIVE)
         self.assertRegex(server.run("status"), f" {re.escape(LAN_ADDRESS)} ")
+        self.leave(client, window)
+
+        # A favourite goes, and another comes by its address, which is pinged for its name.
+        self.choose(window, FIND_A_SERVER)
+        window.press("Left", "f")
+        wait_until(lambda: favourites(self.home) == [], "the favourite to go")
+        window.press("a")
+        window.type("127.0.0.1\n")
+        wait_until(lambda: favourites(self.home) == [("127.0.0.1", LAN_PORT, "MenuTest")], "the typed favourite")
         client.quit()

@@ -15,9 +15,10 @@ from harness import EXECUTABLE, EngineTest, free_port, wait_until
 from peer import MARKER
 from test_client import ACTIVE, SERVER, await_state
 from test_lan import ISOLATION
-from user import Window
+from user import Window, xdotool
 
 DISCONNECTED = 1
+TITLE = "Nemra tolmar2021"
 LAN_PORT = 27960  # the first port that a LAN scan asks
 LAN_ADDRESS = "192.0.2.1"
 
@@ -60,16 +61,24 @@ class Master:
 
 
 def favourites(home):
-    """(host, port, name) of each favourite that the cache file keeps."""
+    """(host, port, name) of each favourite that the cache file keeps; None while it is missing or being written."""
     path = home / "velkor/servercache.dat"
-    if not path.exists():
-        return []
-    data = path.read_bytes()
+    data = path.read_bytes() if path.exists() else b""
+    if len(data) < CACHE_HEADER.size + CACHE_SIZE:
+        return None
     _, count, size = CACHE_HEADER.unpack_from(data)
     assert size == CACHE_SIZE and len(data) == CACHE_HEADER.size + size
     entries = [data[FAVOURITES_OFFSET + ENTRY_SIZE * i:][:ENTRY_SIZE] for i in range(count)]
     return [(socket.inet_ntoa(entry[4:8]), struct.unpack(">H", entry[20:22])[0], entry[28:60].split(b"\0")[0].decode())
             for entry in entries]
+
+
+def has_window_of_size(width, height):
+    """A restart of the renderer puts a new window in place of the old, which may linger for a moment."""
+    for window in xdotool("search", "--onlyvisible", "--name", f"^{TITLE}$").split():
+        if xdotool("getwindowgeometry", window).endswith(f" {width}x{height}"):
+            return True
+    return False
 
 
 def maps_of_the_sample():
@@ -101,7 +110,7 @@ class MenuTest(EngineTest):
 
         client = self.client(developer=1, net_ip="0.0.0.0", sv_master1=f"127.0.0.1:{master.port}", sv_master2="",
                              sv_master3="")
-        window = Window("Nemra tolmar2021")
+        window = Window(TITLE)
         client.run("wait 10")
 
         # The volume and a key take effect at once; a new window size after a restart of the renderer.
@@ -111,8 +120,8 @@ class MenuTest(EngineTest):
         window.press(*["Down"] * (JUMP_ROW - VOLUME_ROW), "Return", "j")
         wait_until(lambda: "+moveup" in client.run("bind j"), "the new key")
         window.press(*["Up"] * JUMP_ROW, "Right", "Return")
-        wait_until(lambda: Window("Nemra tolmar2021").size() == (960, 540), "the larger window")
-        window = Window("Nemra tolmar2021")
+        wait_until(lambda: has_window_of_size(960, 540), "the larger window")
+        window = Window(TITLE)
 
         # The first map that the file system lists.
         client.run("wait 10")

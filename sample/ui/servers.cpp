@@ -439,10 +439,11 @@ bool PressWhileTyping(int32_t key) {
 // The favourites are few, and pinged whenever they are shown.
 void ShowTab(int tab) {
     browser.tab = tab;
-    browser.rows.chosen = browser.rows.offset = 0;
+    browser.rows.count = browser.rows.chosen = browser.rows.offset = 0;  // the last order was of another list
     browser.refresh = REFRESH_NONE;
     browser.note = {};
     ForgetStatus();
+    GatherEntries();
     if (Source() == LANSRC_FAVORITES) Refresh(REFRESH_PINGS);
 }
 

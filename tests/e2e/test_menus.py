@@ -150,9 +150,11 @@ class MenuTest(EngineTest):
         self.assertEqual(master.requests, [f"getservers {client.get('protocol')}"])
         self.leave(client, window)
 
-        # The favourites come back with the menu, which reads them from the file.
+        # The favourites are pinged whenever their list is shown.
         self.choose(window, FIND_A_SERVER)
-        window.press("Left", "Return")
+        window.press("Left")
+        client.expect(rf"ping time \d+ms from {LAN_ADDRESS}:{LAN_PORT}")
+        window.press("Return")
         await_state(client, ACTIVE)
         self.assertRegex(server.run("status"), f" {re.escape(LAN_ADDRESS)} ")
         self.leave(client, window)

@@ -68,8 +68,7 @@ bool Press(int32_t) {
 
 void Activate() {
     Menu_PlaySelect();
-    SystemCall(trap_Cvar_Set, "com_errorMessage", "");
-    Menu_Run(text_t{}.Add("map ").Add(maps.names[maps.rows.chosen]).Add("\n").chars);
+    Menu_Leave(text_t{}.Add("map ").Add(maps.names[maps.rows.chosen]).Add("\n").chars);
 }
 
 }  // namespace

@@ -94,8 +94,7 @@ void Activate() {
         OpenPage(item.page);
         return;
     }
-    SystemCall(trap_Cvar_Set, "com_errorMessage", "");
-    Menu_Run(item.command);
+    Menu_Leave(item.command);
     if (menu.items == GAME_ITEMS) Menu_Close();
 }
 
@@ -118,12 +117,6 @@ float Moved(float position, int32_t distance, float least, float most) {
     return moved < least || moved > most ? position : moved;
 }
 
-text_t Variable(const char* name) {
-    text_t value;
-    SystemCall(trap_Cvar_VariableStringBuffer, name, value.chars, sizeof value.chars);
-    return value;
-}
-
 void DrawTitle(const vector4_t& backdrop, const area_t& title = TITLE, const area_t& rule = RULE) {
     Draw_Backdrop(backdrop);
     Draw_Text(title.x, title.y, title.height, "NEMRA", COLOR_TEXT);
@@ -136,17 +129,17 @@ void DrawList() {
         Draw_Text(0, Menu_RowTextTop(menu.list, item) + (ROW_TEXT_HEIGHT - ITEM_TEXT_HEIGHT) / 2, ITEM_TEXT_HEIGHT,
                   menu.items[item].label, item == menu.list.chosen ? COLOR_ACCENT : COLOR_DIM);
     }
-    Draw_Paragraph(MESSAGE_TOP, NOTE_HEIGHT, MESSAGE_COLUMNS, Variable("com_errorMessage").chars, COLOR_TROUBLE);
+    Draw_Paragraph(MESSAGE_TOP, NOTE_HEIGHT, MESSAGE_COLUMNS, Menu_Variable("com_errorMessage").chars, COLOR_TROUBLE);
 }
 
 text_t Progress(const uiConnInfo_t& connection) {
     constexpr int KILOBYTE = 1024;
 
     if (connection.state < CONN_CONNECTED) return text_t{}.Add("Calling ").Add(connection.serverName);
-    const text_t download = Variable("cl_downloadName");
+    const text_t download = Menu_Variable("cl_downloadName");
     if (download.chars[0] == '\0') return text_t{}.Add("Loading");
 
-    const int32_t received = Text_ToInt(Variable("cl_downloadCount").chars) / KILOBYTE;
+    const int32_t received = Text_ToInt(Menu_Variable("cl_downloadCount").chars) / KILOBYTE;
     return text_t{}.Add("Fetching ").Add(download.chars).Add(": ").Add(received).Add(" KiB");
 }
 
@@ -272,6 +265,12 @@ float Menu_RowTextTop(const rows_t& rows, int row) {
     return Menu_RowArea(rows, row).y + (rows.first.height - ROW_TEXT_HEIGHT) / 2;
 }
 
+text_t Menu_Variable(const char* name) {
+    text_t value;
+    SystemCall(trap_Cvar_VariableStringBuffer, name, value.chars, sizeof value.chars);
+    return value;
+}
+
 void Menu_PlayMove() {
     SystemCall(trap_S_StartLocalSound, menu.moveSound, LOCAL_SOUND_CHANNEL);
 }
@@ -282,6 +281,11 @@ void Menu_PlaySelect() {
 
 void Menu_Run(const char* command) {
     SystemCall(trap_Cmd_ExecuteText, EXEC_APPEND, command);
+}
+
+void Menu_Leave(const char* command) {
+    SystemCall(trap_Cvar_Set, "com_errorMessage", "");
+    Menu_Run(command);
 }
 
 void Menu_Close() {

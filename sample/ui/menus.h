@@ -2,6 +2,7 @@
 #pragma once
 
 #include "abi/ui.h"
+#include "runtime/module.h"
 #include "shared/drawing.h"
 
 void Menu_Init();
@@ -64,8 +65,13 @@ void Menu_DrawChosenRow(const rows_t& rows);
 // The text's top that centres it in the row.
 float Menu_RowTextTop(const rows_t& rows, int row);
 
+// A console variable's value, cut to what a text_t holds.
+text_t Menu_Variable(const char* name);
+
 void Menu_PlayMove();
 void Menu_PlaySelect();
 // Appended to the command buffer, so that it runs after the frame.
 void Menu_Run(const char* command);
+// Runs a command that takes the player into a game, and forgets the error that ended the last one.
+void Menu_Leave(const char* command);
 void Menu_Close();

@@ -104,12 +104,6 @@ int Now() {
     return SystemCall(trap_Milliseconds);
 }
 
-text_t Variable(const char* name) {
-    text_t value;
-    SystemCall(trap_Cvar_VariableStringBuffer, name, value.chars, sizeof value.chars);
-    return value;
-}
-
 struct field_t {
     const char* chars;
     int length;
@@ -231,7 +225,7 @@ void GatherEntries() {
 
 bool HasMaster() {
     for (int master = 1; master <= MAX_MASTERS; ++master) {
-        if (Variable(text_t{}.Add("sv_master").Add(master).chars).chars[0] != '\0') return true;
+        if (Menu_Variable(text_t{}.Add("sv_master").Add(master).chars).chars[0] != '\0') return true;
     }
     return false;
 }
@@ -251,7 +245,7 @@ void Refresh(refresh_t what) {
             browser.note.Add("No master server is set");
             return;
         }
-        Menu_Run(text_t{}.Add("globalservers 0 ").Add(Variable("protocol").chars).Add("\n").chars);
+        Menu_Run(text_t{}.Add("globalservers 0 ").Add(Menu_Variable("protocol").chars).Add("\n").chars);
     }
     SystemCall(trap_LAN_ResetPings, source);
     SystemCall(trap_LAN_MarkServerVisible, source, ALL_ENTRIES, true);
@@ -518,8 +512,7 @@ void Activate() {
     const text_t address = AddressOf(browser.order[browser.rows.chosen]);
     if (!IsPlainAddress(address.chars)) return;
     Menu_PlaySelect();
-    SystemCall(trap_Cvar_Set, "com_errorMessage", "");
-    Menu_Run(text_t{}.Add("connect ").Add(address.chars).Add("\n").chars);
+    Menu_Leave(text_t{}.Add("connect ").Add(address.chars).Add("\n").chars);
 }
 
 }  // namespace

@@ -44,19 +44,13 @@ struct {
     text_t keys[ACTION_COUNT];  // the names of the keys of each action
 } settings = {};
 
-text_t Variable(const char* name) {
-    text_t value;
-    SystemCall(trap_Cvar_VariableStringBuffer, name, value.chars, sizeof value.chars);
-    return value;
-}
-
 int32_t IntegerVariable(const char* name) {
-    return Text_ToInt(Variable(name).chars);
+    return Text_ToInt(Menu_Variable(name).chars);
 }
 
 // The size of the window as it is now, or none of the list.
 int CurrentWindowSize() {
-    if (!Text_Equal(Variable("r_mode").chars, CUSTOM_MODE)) return -1;
+    if (!Text_Equal(Menu_Variable("r_mode").chars, CUSTOM_MODE)) return -1;
     const windowSize_t now = {IntegerVariable("r_customWidth"), IntegerVariable("r_customHeight")};
     for (int size = 0; size < WINDOW_SIZE_COUNT; ++size) {
         if (WINDOW_SIZES[size].width == now.width && WINDOW_SIZES[size].height == now.height) return size;

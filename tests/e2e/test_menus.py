@@ -34,17 +34,27 @@ FAVOURITES_OFFSET = CACHE_HEADER.size + 4096 * ENTRY_SIZE
 
 
 class Master:
-    """Answers every request for servers with the same addresses, in the order given."""
+    """Answers every request for servers with the same addresses, in the order given. On IPv6 it speaks the extended
+    form of the list, which can hold both families."""
 
-    def __init__(self, servers):
-        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.socket.bind(("127.0.0.1", 0))
+    def __init__(self, host, servers):
+        family = socket.AF_INET6 if ":" in host else socket.AF_INET
+        self.socket = socket.socket(family, socket.SOCK_DGRAM)
+        self.socket.bind((host, 0))
         self.port = self.socket.getsockname()[1]
-        entries = b"".join(b"\\" + socket.inet_aton(host) + struct.pack(">H", port) for host, port in servers)
-        self.answer = MARKER + b"getserversResponse" + entries + b"\\EOT\0\0\0"
+        self.question = b"getserversExt " if family == socket.AF_INET6 else b"getservers "
+        entries = b"".join(self._entry(*server) for server in servers)
+        answer = b"getserversExtResponse" if family == socket.AF_INET6 else b"getserversResponse"
+        self.answer = MARKER + answer + entries + b"\\EOT\0\0\0"
         self.requests, self.open = [], True
         self.thread = threading.Thread(target=self._serve)
         self.thread.start()
+
+    @staticmethod
+    def _entry(host, port):
+        if ":" in host:
+            return b"/" + socket.inet_pton(socket.AF_INET6, host) + struct.pack(">H", port)
+        return b"\\" + socket.inet_aton(host) + struct.pack(">H", port)
 
     def close(self):
         self.open = False
@@ -55,9 +65,15 @@ class Master:
         while self.open:
             if select.select([self.socket], [], [], 0.05)[0]:
                 packet, sender = self.socket.recvfrom(65536)
-                if packet.startswith(MARKER + b"getservers "):
+                if packet.startswith(MARKER + self.question):
                     self.requests.append(packet[len(MARKER):].decode())
                     self.socket.sendto(self.answer, sender)
+
+
+def free_port6():
+    with socket.socket(socket.AF_INET6, socket.SOCK_DGRAM) as probe:
+        probe.bind(("::1", 0))
+        return probe.getsockname()[1]
 
 
 def favourites(home):
@@ -104,12 +120,14 @@ class MenuTest(EngineTest):
         server = self.server(home=self.new_home(), executable=SERVER, net_ip="0.0.0.0", net_port=LAN_PORT,
                              sv_hostname="Menu^3Test", developer=1)
         server.run("map course")
-        silent = ("127.0.0.1", free_port())
-        master = Master([silent, ("127.0.0.1", LAN_PORT), ("127.0.0.1", LAN_PORT)])
-        self.addCleanup(master.close)
+        # Whichever answer comes first, an address where nobody answers heads the list.
+        master = Master("127.0.0.1", [("127.0.0.1", free_port()), ("127.0.0.1", LAN_PORT), ("127.0.0.1", LAN_PORT)])
+        master6 = Master("::1", [("::1", free_port6()), ("::1", server.port6)])
+        for each in master, master6:
+            self.addCleanup(each.close)
 
-        client = self.client(developer=1, net_ip="0.0.0.0", sv_master1=f"127.0.0.1:{master.port}", sv_master2="",
-                             sv_master3="")
+        client = self.client(developer=1, net_ip="0.0.0.0", sv_master1=f"127.0.0.1:{master.port}",
+                             sv_master2=f"[::1]:{master6.port}", sv_master3="")
         window = Window(TITLE)
         client.run("wait 10")
 
@@ -138,16 +156,20 @@ class MenuTest(EngineTest):
         window.press("f")
         wait_until(lambda: favourites(self.home) == [(LAN_ADDRESS, LAN_PORT, "MenuTest")], "the favourite")
 
-        # The masters' list, each address once, the silent one last by ping; its first server is joined.
+        # The masters' lists, each address once, the silent ones last by ping; the first server is joined.
         window.press("Right", "r")
-        client.expect(r"getserversResponse:  3 servers parsed \(total 2\)")
-        client.expect(rf"ping time \d+ms from 127.0.0.1:{LAN_PORT}")
-        server.expect(r"SV packet 127\.0\.0\.1 : getstatus")
+        for answer in (r"getserversResponse:  3 servers parsed", r"getserversResponse:  2 servers parsed",
+                       r"\(total 4\)", rf"ping time \d+ms from 127\.0\.0\.1:{LAN_PORT}\n",
+                       rf"ping time \d+ms from \[::1\]:{server.port6}\n"):
+            wait_until(lambda: re.search(answer, client.output), answer)
+        server.expect(r"SV packet (127\.0\.0\.1|::1) : getstatus")
         client.run("wait 10")
         window.press("Return")
         await_state(client, ACTIVE)
-        self.assertRegex(server.run("status"), r" 127\.0\.0\.1 ")
-        self.assertEqual(master.requests, [f"getservers {client.get('protocol')}"])
+        self.assertRegex(server.run("status"), r" (127\.0\.0\.1|::1) ")
+        protocol = client.get("protocol")
+        self.assertEqual(master.requests, [f"getservers {protocol}"])
+        self.assertEqual(master6.requests, [f"getserversExt Voxar3Arena {protocol}"])
         self.leave(client, window)
 
         # The favourites are pinged whenever their list is shown.

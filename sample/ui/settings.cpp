@@ -13,9 +13,11 @@ struct windowSize_t {
     int32_t height;
 };
 
-// Windows of the shape the course is made for; the mode that takes its size from r_customWidth and r_customHeight.
+// Windows of the shape that the sample's settings give, 16 by 9.
 constexpr windowSize_t WINDOW_SIZES[] = {{640, 360}, {960, 540}, {1280, 720}, {1600, 900}, {1920, 1080}};
 constexpr int WINDOW_SIZE_COUNT = sizeof WINDOW_SIZES / sizeof WINDOW_SIZES[0];
+constexpr int OTHER_SIZE = -1;  // a window of none of those sizes
+// The video mode whose size is r_customWidth by r_customHeight.
 constexpr const char* CUSTOM_MODE = "-1";
 
 constexpr int VOLUME_STEPS = 10;
@@ -48,14 +50,13 @@ int32_t IntegerVariable(const char* name) {
     return Text_ToInt(Menu_Variable(name).chars);
 }
 
-// The size of the window as it is now, or none of the list.
 int CurrentWindowSize() {
-    if (!Text_Equal(Menu_Variable("r_mode").chars, CUSTOM_MODE)) return -1;
+    if (!Text_Equal(Menu_Variable("r_mode").chars, CUSTOM_MODE)) return OTHER_SIZE;
     const windowSize_t now = {IntegerVariable("r_customWidth"), IntegerVariable("r_customHeight")};
     for (int size = 0; size < WINDOW_SIZE_COUNT; ++size) {
         if (WINDOW_SIZES[size].width == now.width && WINDOW_SIZES[size].height == now.height) return size;
     }
-    return -1;
+    return OTHER_SIZE;
 }
 
 int VolumeSteps() {
@@ -89,7 +90,7 @@ void ClearKeys(const char* command) {
 }
 
 void ChangeWindowSize(int by) {
-    const int size = settings.windowSize < 0 ? 0 : settings.windowSize + by;
+    const int size = settings.windowSize == OTHER_SIZE ? 0 : settings.windowSize + by;
     if (size >= 0 && size < WINDOW_SIZE_COUNT) settings.windowSize = size;
     Menu_PlayMove();
 }
@@ -102,7 +103,7 @@ void ChangeVolume(int by) {
 }
 
 void ApplyWindowSize() {
-    if (settings.windowSize < 0) return;
+    if (settings.windowSize == OTHER_SIZE) return;
     const windowSize_t& size = WINDOW_SIZES[settings.windowSize];
     SystemCall(trap_Cvar_Set, "r_mode", CUSTOM_MODE);
     SystemCall(trap_Cvar_Set, "r_customWidth", text_t{}.Add(size.width).chars);
@@ -111,7 +112,7 @@ void ApplyWindowSize() {
 }
 
 text_t WindowSizeText() {
-    if (settings.windowSize < 0) return text_t{}.Add("Other");
+    if (settings.windowSize == OTHER_SIZE) return text_t{}.Add("Other");
     const windowSize_t& size = WINDOW_SIZES[settings.windowSize];
     text_t text = text_t{}.Add("< ").Add(size.width).Add(" x ").Add(size.height).Add(" >");
     return settings.windowSize == CurrentWindowSize() ? text : text.Add("  ENTER applies");

@@ -76,6 +76,11 @@ void Draw_Text(float x, float top, float height, const char* text, const vector4
     DrawLine(x, top, height, text, Text_Length(text), color);
 }
 
+void Draw_TextFrom(float left, float top, float height, const char* text, int columns, const vector4_t& color) {
+    const int length = Text_Length(text) < columns ? Text_Length(text) : columns;
+    DrawLine(left + height * CHARACTER_ASPECT * static_cast<float>(length) / 2, top, height, text, length, color);
+}
+
 void Draw_Paragraph(float top, float height, int columns, const char* text, const vector4_t& color) {
     for (; *text != '\0'; top += height) {
         const int length = LineLength(text, columns);

@@ -31,5 +31,8 @@ void Draw_Backdrop(const vector4_t& color);
 // One line, centred on x.
 void Draw_Text(float x, float top, float height, const char* text, const vector4_t& color);
 
+// One line from `left` rightwards, cut to at most `columns` characters.
+void Draw_TextFrom(float left, float top, float height, const char* text, int columns, const vector4_t& color);
+
 // Centred lines of at most `columns` characters.
 void Draw_Paragraph(float top, float height, int columns, const char* text, const vector4_t& color);

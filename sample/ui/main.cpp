@@ -23,12 +23,18 @@ intptr_t Module_Main(int32_t call, int32_t first, int32_t second, int32_t) {
     case UI_GETAPIVERSION: return UI_API_VERSION;
     case UI_IS_FULLSCREEN: return Menu_HidesAll();
     case UI_INIT: Menu_Init(); break;
+    case UI_SHUTDOWN: Menu_Shutdown(); break;
     case UI_SET_ACTIVE_MENU: Menu_Open(static_cast<uiMenu_t>(first)); break;
     case UI_MOUSE_EVENT: Menu_MovePointer(first, second); break;
     case UI_REFRESH: Menu_Draw(); break;
     case UI_DRAW_CONNECT_SCREEN: Menu_DrawConnecting(); break;
     case UI_KEY_EVENT:
-        if (second) Menu_PressKey(first);
+        if (!second) break;
+        if (first & KEY_CHARACTER_FLAG) {
+            Menu_TypeCharacter(first & ~KEY_CHARACTER_FLAG);
+        } else {
+            Menu_PressKey(first);
+        }
         break;
     }
     return 0;

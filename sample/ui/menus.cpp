@@ -3,7 +3,6 @@
 #include "abi/keys.h"
 #include "abi/services.h"
 #include "runtime/module.h"
-#include "shared/drawing.h"
 
 namespace {
 
@@ -13,31 +12,42 @@ constexpr int LOCAL_SOUND_CHANNEL = 6;
 
 constexpr vector4_t COLOR_NIGHT = {0.05f, 0.07f, 0.11f, 1};
 constexpr vector4_t COLOR_VEIL = {0.05f, 0.07f, 0.11f, 0.75f};
-constexpr vector4_t COLOR_CHOSEN = {1, 1, 1, 0.08f};
-constexpr vector4_t COLOR_TROUBLE = {1, 0.42f, 0.36f, 1};
 
 constexpr area_t TITLE = {0, 88, 0, 72};
 constexpr area_t RULE = {-100, 168, 200, 2};
-constexpr area_t FIRST_ITEM = {-130, 220, 260, 36};
-constexpr float ITEM_TEXT_HEIGHT = 24;
-constexpr float NOTE_HEIGHT = 14;
+// A page leaves itself more room.
+constexpr area_t PAGE_TITLE = {0, 24, 0, 40};
+constexpr area_t PAGE_RULE = {-60, 70, 120, 2};
+constexpr float HEADING_TOP = 80;
+constexpr float HEADING_HEIGHT = 20;
+constexpr area_t FIRST_ITEM = {-130, 204, 260, 30};
+constexpr float ITEM_TEXT_HEIGHT = 22;
 constexpr float MESSAGE_TOP = 376;
 constexpr float HINT_TOP = 448;
+constexpr float PAGE_HINT_HEIGHT = 10;  // a page has more keys to tell of
 constexpr int MESSAGE_COLUMNS = 72;
 constexpr float POINTER_SIZE = 6;
 
 struct menuItem_t {
     const char* label;
-    const char* command;
+    const char* command;  // or the page that it opens
+    const page_t* page;
 };
 
-constexpr menuItem_t MAIN_ITEMS[] = {{"Run the course", "map course\n"}, {"Quit", "quit\n"}};
-constexpr menuItem_t GAME_ITEMS[] = {{"Go on", ""}, {"Leave", "disconnect\n"}, {"Quit", "quit\n"}};
+constexpr menuItem_t MAIN_ITEMS[] = {{"Run the course", "map course\n"},
+                                     {"Choose a map", nullptr, &MAPS_PAGE},
+                                     {"Find a server", nullptr, &SERVERS_PAGE},
+                                     {"Settings", nullptr, &SETTINGS_PAGE},
+                                     {"Quit", "quit\n"}};
+constexpr menuItem_t GAME_ITEMS[] = {
+    {"Go on", ""}, {"Leave", "disconnect\n"}, {"Settings", nullptr, &SETTINGS_PAGE}, {"Quit", "quit\n"}};
+
+constexpr const char* LIST_HINT = "WASD run - SPACE jump - R start over - SHIFT+ESC console";
 
 struct {
     const menuItem_t* items;  // null while no menu is open
-    int count;
-    int chosen;
+    rows_t list;
+    const page_t* page;  // null while the list is shown
     float pointerX;
     float pointerY;
     int32_t moveSound;
@@ -49,29 +59,55 @@ bool IsOpen() {
     return menu.items && (SystemCall(trap_Key_GetCatcher) & CATCH_UI);
 }
 
-void Play(int32_t sound) {
-    SystemCall(trap_S_StartLocalSound, sound, LOCAL_SOUND_CHANNEL);
+rows_t& ShownRows() {
+    return menu.page ? *menu.page->rows : menu.list;
 }
 
-void Choose(int item) {
-    if (item != menu.chosen) Play(menu.moveSound);
-    menu.chosen = item;
+void Choose(rows_t& rows, int row) {
+    if (row != rows.chosen) Menu_PlayMove();
+    rows.chosen = row;
+    if (rows.shown <= 0) return;
+    if (rows.chosen < rows.offset) rows.offset = rows.chosen;
+    if (rows.chosen >= rows.offset + rows.shown) rows.offset = rows.chosen - rows.shown + 1;
+}
+
+// Round from either end.
+void Step(rows_t& rows, int by) {
+    if (rows.count > 0) Choose(rows, (rows.chosen + by + rows.count) % rows.count);
+}
+
+void OpenPage(const page_t* page) {
+    menu.page = page;
+    page->rows->chosen = page->rows->offset = 0;
+    page->open();
 }
 
 void Activate() {
-    Play(menu.selectSound);
-    SystemCall(trap_Cvar_Set, "com_errorMessage", "");
-    SystemCall(trap_Cmd_ExecuteText, EXEC_APPEND, menu.items[menu.chosen].command);
-    if (menu.items == GAME_ITEMS) Menu_Open(MENU_NONE);
+    if (menu.page) {
+        if (menu.page->rows->count > 0) menu.page->activate();
+        return;
+    }
+
+    const menuItem_t& item = menu.items[menu.list.chosen];
+    Menu_PlaySelect();
+    if (item.page) {
+        OpenPage(item.page);
+        return;
+    }
+    Menu_Leave(item.command);
+    if (menu.items == GAME_ITEMS) Menu_Close();
 }
 
-area_t ItemArea(int item) {
-    return {FIRST_ITEM.x, FIRST_ITEM.y + FIRST_ITEM.height * static_cast<float>(item), FIRST_ITEM.width,
-            FIRST_ITEM.height};
+void GoBack() {
+    if (menu.page) {
+        menu.page = nullptr;
+    } else if (menu.items == GAME_ITEMS) {
+        Menu_Close();
+    }
 }
 
-bool PointsAt(int item) {
-    const area_t area = ItemArea(item);
+bool PointsAt(const rows_t& rows, int row) {
+    const area_t area = Menu_RowArea(rows, row);
     return menu.pointerX >= area.x && menu.pointerX < area.x + area.width && menu.pointerY >= area.y &&
            menu.pointerY < area.y + area.height;
 }
@@ -81,26 +117,29 @@ float Moved(float position, int32_t distance, float least, float most) {
     return moved < least || moved > most ? position : moved;
 }
 
-text_t Variable(const char* name) {
-    text_t value;
-    SystemCall(trap_Cvar_VariableStringBuffer, name, value.chars, sizeof value.chars);
-    return value;
+void DrawTitle(const vector4_t& backdrop, const area_t& title = TITLE, const area_t& rule = RULE) {
+    Draw_Backdrop(backdrop);
+    Draw_Text(title.x, title.y, title.height, "NEMRA", COLOR_TEXT);
+    Draw_Box(rule, COLOR_ACCENT);
 }
 
-void DrawTitle(const vector4_t& backdrop) {
-    Draw_Backdrop(backdrop);
-    Draw_Text(TITLE.x, TITLE.y, TITLE.height, "NEMRA", COLOR_TEXT);
-    Draw_Box(RULE, COLOR_ACCENT);
+void DrawList() {
+    Menu_DrawChosenRow(menu.list);
+    for (int item = 0; item < menu.list.count; ++item) {
+        Draw_Text(0, Menu_RowTextTop(menu.list, item) + (ROW_TEXT_HEIGHT - ITEM_TEXT_HEIGHT) / 2, ITEM_TEXT_HEIGHT,
+                  menu.items[item].label, item == menu.list.chosen ? COLOR_ACCENT : COLOR_DIM);
+    }
+    Draw_Paragraph(MESSAGE_TOP, NOTE_HEIGHT, MESSAGE_COLUMNS, Menu_Variable("com_errorMessage").chars, COLOR_TROUBLE);
 }
 
 text_t Progress(const uiConnInfo_t& connection) {
     constexpr int KILOBYTE = 1024;
 
     if (connection.state < CONN_CONNECTED) return text_t{}.Add("Calling ").Add(connection.serverName);
-    const text_t download = Variable("cl_downloadName");
+    const text_t download = Menu_Variable("cl_downloadName");
     if (download.chars[0] == '\0') return text_t{}.Add("Loading");
 
-    const int32_t received = Text_ToInt(Variable("cl_downloadCount").chars) / KILOBYTE;
+    const int32_t received = Text_ToInt(Menu_Variable("cl_downloadCount").chars) / KILOBYTE;
     return text_t{}.Add("Fetching ").Add(download.chars).Add(": ").Add(received).Add(" KiB");
 }
 
@@ -114,13 +153,20 @@ void Menu_Init() {
     menu = {.pointerY = MESSAGE_TOP,
             .moveSound = SystemCall(trap_S_RegisterSound, "sound/menu/move.wav", false),
             .selectSound = SystemCall(trap_S_RegisterSound, "sound/menu/select.wav", false)};
+    // The masters' last answer and the favourites are kept between runs.
+    SystemCall(trap_LAN_LoadCachedServers);
+}
+
+void Menu_Shutdown() {
+    SystemCall(trap_LAN_SaveCachedServers);
 }
 
 void Menu_Open(uiMenu_t which) {
     const bool inGame = which == MENU_INGAME;
     menu.items = inGame ? GAME_ITEMS : MAIN_ITEMS;
-    menu.count = (inGame ? sizeof GAME_ITEMS : sizeof MAIN_ITEMS) / sizeof(menuItem_t);
-    menu.chosen = 0;
+    menu.list = {FIRST_ITEM, 0,
+                 static_cast<int>((inGame ? sizeof GAME_ITEMS : sizeof MAIN_ITEMS) / sizeof(menuItem_t))};
+    menu.page = nullptr;
     if (which == MENU_NONE) menu.items = nullptr;
 
     SystemCall(trap_Cvar_Set, "cl_paused", inGame ? "1" : "0");
@@ -132,43 +178,53 @@ bool Menu_HidesAll() {
 }
 
 void Menu_PressKey(int32_t key) {
-    if (!IsOpen()) return;
+    if (!IsOpen() || (menu.page && menu.page->press(key))) return;
 
+    rows_t& rows = ShownRows();
     switch (key) {
-    case K_UPARROW: Choose((menu.chosen + menu.count - 1) % menu.count); break;
-    case K_DOWNARROW: Choose((menu.chosen + 1) % menu.count); break;
+    case K_UPARROW: Step(rows, -1); break;
+    case K_DOWNARROW: Step(rows, 1); break;
     case K_ENTER:
     case K_KP_ENTER:
     case K_SPACE: Activate(); break;
     case K_MOUSE1:
-        if (PointsAt(menu.chosen)) Activate();
+        if (PointsAt(rows, rows.chosen)) Activate();
         break;
     case K_ESCAPE:
-        if (menu.items == GAME_ITEMS) Menu_Open(MENU_NONE);
-        break;
+    case K_MOUSE2: GoBack(); break;
     }
+}
+
+void Menu_TypeCharacter(int32_t character) {
+    if (IsOpen() && menu.page && menu.page->type) menu.page->type(character);
 }
 
 void Menu_MovePointer(int32_t dx, int32_t dy) {
     menu.pointerX = Moved(menu.pointerX, dx, -Draw_HalfWidth(), Draw_HalfWidth());
     menu.pointerY = Moved(menu.pointerY, dy, 0, SCREEN_HEIGHT);
-    for (int item = 0; item < menu.count; ++item) {
-        if (PointsAt(item)) Choose(item);
+    rows_t& rows = ShownRows();
+    for (int row = Menu_FirstShown(rows); row < Menu_EndShown(rows); ++row) {
+        if (PointsAt(rows, row)) Choose(rows, row);
     }
 }
 
 void Menu_Draw() {
     if (!IsOpen()) return;
 
-    DrawTitle(Menu_HidesAll() ? COLOR_NIGHT : COLOR_VEIL);
-    Draw_Box(ItemArea(menu.chosen), COLOR_CHOSEN);
-    for (int item = 0; item < menu.count; ++item) {
-        const float top = ItemArea(item).y + (FIRST_ITEM.height - ITEM_TEXT_HEIGHT) / 2;
-        Draw_Text(0, top, ITEM_TEXT_HEIGHT, menu.items[item].label, item == menu.chosen ? COLOR_ACCENT : COLOR_DIM);
+    const vector4_t& backdrop = Menu_HidesAll() ? COLOR_NIGHT : COLOR_VEIL;
+    if (menu.page) {
+        DrawTitle(backdrop, PAGE_TITLE, PAGE_RULE);
+        Draw_Text(0, HEADING_TOP, HEADING_HEIGHT, menu.page->heading, COLOR_TEXT);
+        menu.page->draw();
+    } else {
+        DrawTitle(backdrop);
+        DrawList();
     }
-
-    Draw_Paragraph(MESSAGE_TOP, NOTE_HEIGHT, MESSAGE_COLUMNS, Variable("com_errorMessage").chars, COLOR_TROUBLE);
-    Draw_Text(0, HINT_TOP, NOTE_HEIGHT, "WASD run - SPACE jump - R start over - SHIFT+ESC console", COLOR_DIM);
+    if (menu.page) {
+        Draw_Text(0, HINT_TOP, PAGE_HINT_HEIGHT, menu.page->hint, COLOR_DIM);
+    } else {
+        Draw_Text(0, HINT_TOP, NOTE_HEIGHT, LIST_HINT, COLOR_DIM);
+    }
     Draw_Box({menu.pointerX - POINTER_SIZE / 2, menu.pointerY - POINTER_SIZE / 2, POINTER_SIZE, POINTER_SIZE},
              COLOR_TEXT);
 }
@@ -180,4 +236,58 @@ void Menu_DrawConnecting() {
     DrawTitle(COLOR_NIGHT);
     Draw_Text(0, FIRST_ITEM.y, ITEM_TEXT_HEIGHT, Progress(connection).chars, COLOR_DIM);
     Draw_Paragraph(MESSAGE_TOP, NOTE_HEIGHT, MESSAGE_COLUMNS, connection.serverMessage, COLOR_TROUBLE);
+}
+
+void Menu_SetRowCount(rows_t& rows, int count) {
+    rows.count = count;
+    if (rows.chosen >= count) rows.chosen = count > 0 ? count - 1 : 0;
+    if (rows.offset > rows.chosen) rows.offset = rows.chosen;
+}
+
+int Menu_FirstShown(const rows_t& rows) {
+    return rows.offset;
+}
+
+int Menu_EndShown(const rows_t& rows) {
+    return rows.shown > 0 && rows.offset + rows.shown < rows.count ? rows.offset + rows.shown : rows.count;
+}
+
+area_t Menu_RowArea(const rows_t& rows, int row) {
+    return {rows.first.x, rows.first.y + rows.first.height * static_cast<float>(row - rows.offset), rows.first.width,
+            rows.first.height};
+}
+
+void Menu_DrawChosenRow(const rows_t& rows) {
+    if (rows.count > 0) Draw_Box(Menu_RowArea(rows, rows.chosen), COLOR_CHOSEN);
+}
+
+float Menu_RowTextTop(const rows_t& rows, int row) {
+    return Menu_RowArea(rows, row).y + (rows.first.height - ROW_TEXT_HEIGHT) / 2;
+}
+
+text_t Menu_Variable(const char* name) {
+    text_t value;
+    SystemCall(trap_Cvar_VariableStringBuffer, name, value.chars, sizeof value.chars);
+    return value;
+}
+
+void Menu_PlayMove() {
+    SystemCall(trap_S_StartLocalSound, menu.moveSound, LOCAL_SOUND_CHANNEL);
+}
+
+void Menu_PlaySelect() {
+    SystemCall(trap_S_StartLocalSound, menu.selectSound, LOCAL_SOUND_CHANNEL);
+}
+
+void Menu_Run(const char* command) {
+    SystemCall(trap_Cmd_ExecuteText, EXEC_APPEND, command);
+}
+
+void Menu_Leave(const char* command) {
+    SystemCall(trap_Cvar_Set, "com_errorMessage", "");
+    Menu_Run(command);
+}
+
+void Menu_Close() {
+    Menu_Open(MENU_NONE);
 }

@@ -92,7 +92,7 @@ class ClientTest(EngineTest):
         window.press("Down", "Return")
         client.expect("Server Shutdown")
         client.run("wait 10")
-        window.press("Down", "Return")
+        window.press("Up", "Return")
         self.assertEqual(client.wait(), 0)
         self.assertNotRegex(client.output, "ERROR|WARNING")
 

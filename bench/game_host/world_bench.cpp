@@ -1,6 +1,9 @@
 // Finding the entities near a player, among a thousand that are spread over a large floor.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstring>
+
 #include "base/geometry.h"
 #include "game_host/puppet.h"
 #include "map_writer/scatter.h"
@@ -44,5 +47,32 @@ void ScanEveryEntity(benchmark::State& state) {
     });
 }
 BENCHMARK(ScanEveryEntity);
+
+// The same scan with the comparison that the sectors make, four lanes at once.
+using lanes_t [[gnu::vector_size(16)]] = float;
+using laneMask_t [[gnu::vector_size(16)]] = int32_t;
+lanes_t LoadLanes(const vector3_t& corner) {
+    lanes_t lanes;
+    std::memcpy(&lanes, &corner, sizeof lanes);
+    return lanes;
+}
+
+void ScanEveryEntityFourLanes(benchmark::State& state) {
+    Query(state, [](Puppet& game, const bounds_t& box, std::span<int32_t> numbers) {
+        const lanes_t mins{box.mins.x, box.mins.y, box.mins.z, -INFINITY};
+        const lanes_t maxs{box.maxs.x, box.maxs.y, box.maxs.z, INFINITY};
+        const uint8_t* record = &game.At<uint8_t>(Puppet::ENTITIES);
+        int count = 0;
+        for (int number = 0; number < ENTITY_COUNT; ++number, record += Puppet::ENTITY_SIZE) {
+            const entityShared_t& body = reinterpret_cast<const sharedEntity_t*>(record)->r;
+            const laneMask_t apart = (LoadLanes(body.absmax) < mins) | (maxs < LoadLanes(body.absmin));
+            std::array<uint64_t, 2> halves;
+            std::memcpy(halves.data(), &apart, sizeof apart);
+            if (body.linked && (halves[0] | halves[1]) == 0) numbers[count++] = number;
+        }
+        return count;
+    });
+}
+BENCHMARK(ScanEveryEntityFourLanes);
 
 }  // namespace

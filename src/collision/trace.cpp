@@ -62,15 +62,27 @@ bool StartsInBrush(const traceSweep_t& sweep, const clipBrush_t& brush) {
     return true;
 }
 
-// A point on the way, and how far along it lies.
-struct waypoint_t {
-    float fraction;
-    vector3_t position;
-};
+// How far along the way a point lies, then the point: four lanes of one register. As a record of four floats it would
+// be passed in two halves and put together again through the stack at every step of the walk, and a load that spans
+// two earlier stores waits for both to be written.
+using waypoint_t [[gnu::vector_size(16)]] = float;
 
+waypoint_t Waypoint(float fraction, vector3_t position) {
+    return waypoint_t{fraction, position.x, position.y, position.z};
+}
+
+float FractionOf(waypoint_t point) {
+    return point[0];
+}
+
+vector3_t PositionOf(waypoint_t point) {
+    return {point[1], point[2], point[3]};
+}
+
+// Each lane as from + (to - from) * part, the fraction as the point.
 [[gnu::always_inline]] inline waypoint_t Between(waypoint_t from, waypoint_t to, float part) {
     part = std::clamp(part, 0.0f, 1.0f);
-    return {from.fraction + (to.fraction - from.fraction) * part, from.position + (to.position - from.position) * part};
+    return from + (to - from) * part;
 }
 
 // Where a stretch that comes near a node's plane is done with the side it starts on, and where the other begins.
@@ -99,7 +111,7 @@ float ExtentAcross(const traceSweep_t& sweep, const plane_t& plane) {
 }
 
 void SweepTree(traceSweep_t& sweep, int child, waypoint_t from, waypoint_t to) {
-    while (sweep.trace.fraction > from.fraction) {
+    while (sweep.trace.fraction > FractionOf(from)) {
         if (Map_IsLeaf(child)) return CM_SweepLeaf(sweep, cm.leafs[Map_LeafOfChild(child)]);
 
         // Each brush and patch of a side that is out of reach would fail this same test, so no result changes.
@@ -116,8 +128,8 @@ void SweepTree(traceSweep_t& sweep, int child, waypoint_t from, waypoint_t to) {
                                                 : static_cast<const void*>(&cm.nodes[next]));
         }
 
-        const float t1 = CM_PlaneDistance(node.plane, from.position);
-        const float t2 = CM_PlaneDistance(node.plane, to.position);
+        const float t1 = CM_PlaneDistance(node.plane, PositionOf(from));
+        const float t2 = CM_PlaneDistance(node.plane, PositionOf(to));
         const float extent = ExtentAcross(sweep, node.plane);
 
         int side;
@@ -195,7 +207,7 @@ trace_t CM_SweepTrace(const traceRequest_t& request) {
 
     const bool moves = request.start != request.end;
     if (request.handle == WORLD_MODEL_HANDLE)
-        moves ? SweepTree(sweep, 0, {0, sweep.start}, {1, sweep.end}) : TestWorld(sweep);
+        moves ? SweepTree(sweep, 0, Waypoint(0, sweep.start), Waypoint(1, sweep.end)) : TestWorld(sweep);
     else if (CM_IsTempCapsule(request.handle))
         moves ? CM_SweepTempCapsule(sweep) : CM_TestTempCapsule(sweep);
     else

@@ -1,6 +1,9 @@
 // The sector tree, and linking entities into it and into the map's clusters and areas.
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "base/error.h"
@@ -111,18 +114,47 @@ struct areaQuery_t {
     size_t count = 0;
 };
 
+// Four floats, compared at once. A record's absolute bounds are followed by its origin, so four floats read from
+// either corner stay inside the record.
+using lanes_t [[gnu::vector_size(16)]] = float;
+using laneMask_t [[gnu::vector_size(16)]] = int32_t;
+static_assert(offsetof(entityShared_t, absmax) == offsetof(entityShared_t, absmin) + sizeof(vector3_t));
+static_assert(offsetof(entityShared_t, currentOrigin) == offsetof(entityShared_t, absmax) + sizeof(vector3_t));
+
+lanes_t LoadLanes(const vector3_t& corner) {
+    lanes_t lanes;
+    std::memcpy(&lanes, &corner, sizeof lanes);
+    return lanes;
+}
+
+// The box's corners with a fourth lane that never counts as apart.
+struct laneBox_t {
+    lanes_t mins;
+    lanes_t maxs;
+
+    explicit laneBox_t(const bounds_t& box)
+        : mins{box.mins.x, box.mins.y, box.mins.z, -INFINITY}, maxs{box.maxs.x, box.maxs.y, box.maxs.z, INFINITY} {}
+};
+
+// As Bounds_Intersect: apart when one's maxs lies below the other's mins on some axis.
+bool Touches(const entityShared_t& body, const laneBox_t& box) {
+    const laneMask_t apart = (LoadLanes(body.absmax) < box.mins) | (box.maxs < LoadLanes(body.absmin));
+    std::array<uint64_t, 2> halves;
+    std::memcpy(halves.data(), &apart, sizeof apart);
+    return (halves[0] | halves[1]) == 0;
+}
+
 // Modules see the order: the latest link first, and a sector before those within it.
-void SV_AreaEntitiesNode(const worldSector_t& sector, areaQuery_t& query) {
+void SV_AreaEntitiesNode(const worldSector_t& sector, areaQuery_t& query, const laneBox_t& box) {
     for (int i = sector.count - 1; i >= 0; --i) {
-        const entityShared_t& body = SV_GentityNum(sector.entities[i]).r;
-        if (!Bounds_Intersect({body.absmin, body.absmax}, query.box)) continue;
+        if (!Touches(SV_GentityNum(sector.entities[i]).r, box)) continue;
         if (query.count == query.numbers.size()) return Com_Printf("SV_AreaEntities: MAXCOUNT\n");
         query.numbers[query.count++] = sector.entities[i];
     }
 
     if (!sector.children[0]) return;
-    if (query.box.maxs[sector.axis] > sector.dist) SV_AreaEntitiesNode(*sector.children[0], query);
-    if (query.box.mins[sector.axis] < sector.dist) SV_AreaEntitiesNode(*sector.children[1], query);
+    if (query.box.maxs[sector.axis] > sector.dist) SV_AreaEntitiesNode(*sector.children[0], query, box);
+    if (query.box.mins[sector.axis] < sector.dist) SV_AreaEntitiesNode(*sector.children[1], query, box);
 }
 
 }  // namespace
@@ -182,6 +214,6 @@ void SV_UnlinkEntity(sharedEntity_t& entity) {
 
 int SV_AreaEntities(const bounds_t& box, std::span<int32_t> numbers) {
     areaQuery_t query = {box, numbers};
-    SV_AreaEntitiesNode(tree.sectors[0], query);
+    SV_AreaEntitiesNode(tree.sectors[0], query, laneBox_t{box});
     return static_cast<int>(query.count);
 }

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include "base/geometry.h"
 #include "collision/collision.h"
 #include "course/course.h"
@@ -49,6 +51,32 @@ TEST(World, QueriesAgreeWithTestingEveryEntity) {
         entityHits += trace.entityNum < ENTITY_WORLD;
     }
     EXPECT_GT(entityHits, 500);
+}
+
+// A sector's own entities come before those of the sectors within it, the latest linked first; the bounds are those
+// that the module holds at the time, and boxes that only touch count.
+TEST(World, QueriesListInTreeOrderWithTheModulesBounds) {
+    constexpr bounds_t SPACE = {{-4096, -4096, 0}, {4096, 4096, 256}};
+    Puppet game{{.world = {{Scene_Box(SPACE)}}}};
+    enum { INSIDE = 1, LATER_INSIDE, ACROSS_THE_MIDDLE };
+    game.LinkBox(INSIDE, {100, 100, 64}, BODY);
+    game.LinkBox(LATER_INSIDE, {120, 100, 64}, BODY);
+    game.LinkBox(ACROSS_THE_MIDDLE, {100, 0, 64}, BODY);
+
+    const bounds_t box = {{0, -100, 0}, {300, 200, 200}};
+    const auto found = [&] {
+        std::vector<int32_t> numbers(8);
+        numbers.resize(SV_AreaEntities(box, numbers));
+        return numbers;
+    };
+    EXPECT_THAT(found(), testing::ElementsAre(ACROSS_THE_MIDDLE, LATER_INSIDE, INSIDE));
+
+    game.Entity(LATER_INSIDE).r.absmin.x = box.maxs.x;
+    game.Entity(INSIDE).r.absmin.x = std::nextafter(box.maxs.x, INFINITY);
+    game.Entity(ACROSS_THE_MIDDLE).r.absmax.z = box.mins.z;
+    EXPECT_THAT(found(), testing::ElementsAre(ACROSS_THE_MIDDLE, LATER_INSIDE));
+    game.Entity(ACROSS_THE_MIDDLE).r.absmax.z = std::nextafter(box.mins.z, -INFINITY);
+    EXPECT_THAT(found(), testing::ElementsAre(LATER_INSIDE));
 }
 
 TEST(World, LinkingDescribesTheEntity) {

@@ -71,6 +71,7 @@ bool RunConsoleCommand() {
 
     PrintPlace("predicted", game.runner);
     PrintPlace("confirmed", game.latest->player);
+    SystemCall(trap_Print, text_t{}.Add("at ").Add(game.time).Add("\n").chars);
     return true;
 }
 

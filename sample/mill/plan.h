@@ -43,7 +43,7 @@ constexpr vector3_t ARRIVAL = {1488, 0, 25};
 
 // A wall parts the cistern down to below the water, which one swims under. The water stands a little above the
 // floor on both sides, so that a swimmer steps out onto the far one.
-constexpr bounds_t WATER = {{1568, -192, -192}, {1888, 192, 8}};
+constexpr bounds_t WATER = {{1568, -192, -192}, {1888, 192, 16}};
 constexpr bounds_t DIVIDER = {{1712, -192, -96}, {1728, 192, 0}};
 
 // The lift as it is built, at the top, level with the shelf. It starts `LIFT_TRAVEL` lower, level with the floor.

@@ -21,6 +21,7 @@ enum role_t {
     ROLE_FINISH_LINE,
     ROLE_TELEPORTER,
     ROLE_JUMP_PAD,
+    ROLE_LAMP,
     ROLE_ITEM,
 };
 
@@ -91,6 +92,9 @@ void Lift_Start(entity_t& lift);
 void Lift_Think(entity_t& lift);
 void Bobber_Start(entity_t& bobber, float reach, float periodSeconds, int32_t flags);
 void Mover_Move(entity_t& mover, vector3_t position);
+
+// A lamp swings along an axis for ever, and the client-game module lights the world round it.
+void Lamp_Start(entity_t& lamp, float reach, float periodSeconds, int32_t flags, int32_t intensity);
 
 // The spot of that name; null when there is none.
 const spot_t* Level_Spot(const char* name);

@@ -1,4 +1,4 @@
-// Lifts and bobbing platforms, and the runners that they carry.
+// Lifts and bobbing platforms, and the runners that they carry; and lamps, which swing as the platforms do.
 #include "game/level.h"
 
 namespace {
@@ -31,6 +31,16 @@ bool HasRider(const entity_t& mover) {
             level.runners[clientNum].state.groundEntityNum == mover.shared.s.number)
             return true;
     return false;
+}
+
+// Along x, y or z by the flags, to `reach` either side of `middle`.
+trajectory_t Swing(vector3_t middle, float reach, float periodSeconds, int32_t flags) {
+    const vector3_t axis = flags & ALONG_X_FLAG   ? vector3_t{1, 0, 0}
+                           : flags & ALONG_Y_FLAG ? vector3_t{0, 1, 0}
+                                                  : vector3_t{0, 0, 1};
+    if (periodSeconds <= 0) periodSeconds = 4;
+    const int32_t period = static_cast<int32_t>(periodSeconds * MSEC_PER_SECOND);
+    return {PATH_SWING, 0, period, middle, axis * (reach > 0 ? reach : 32)};
 }
 
 vector3_t Bottom(const entity_t& lift) {
@@ -85,12 +95,21 @@ void Lift_Think(entity_t& lift) {
 }
 
 void Bobber_Start(entity_t& bobber, float reach, float periodSeconds, int32_t flags) {
-    const vector3_t axis = flags & ALONG_X_FLAG   ? vector3_t{1, 0, 0}
-                           : flags & ALONG_Y_FLAG ? vector3_t{0, 1, 0}
-                                                  : vector3_t{0, 0, 1};
-    if (periodSeconds <= 0) periodSeconds = 4;
-    const int32_t period = static_cast<int32_t>(periodSeconds * MSEC_PER_SECOND);
-    bobber.shared.s.pos = {PATH_SWING, 0, period, {}, axis * (reach > 0 ? reach : 32)};
+    bobber.shared.s.pos = Swing({}, reach, periodSeconds, flags);
     bobber.shared.r.currentOrigin = Path_Position(bobber.shared.s.pos, level.time);
     SystemCall(trap_LinkEntity, &bobber.shared);
+}
+
+// It is linked once over the whole of its way, so that it is sent wherever it is seen from.
+void Lamp_Start(entity_t& lamp, float reach, float periodSeconds, int32_t flags, int32_t intensity) {
+    constexpr vector3_t SIZE = {8, 8, 8};
+    sharedEntity_t& shared = lamp.shared;
+    shared.s.eType = KIND_LAMP;
+    shared.s.pos = Swing(shared.r.currentOrigin, reach, periodSeconds, flags);
+    shared.s.constantLight = Lamp_Light(255, 200, 120, intensity);
+    const vector3_t way = shared.s.pos.trDelta;
+    const vector3_t extent = vector3_t{__builtin_fabsf(way.x), __builtin_fabsf(way.y), __builtin_fabsf(way.z)} + SIZE;
+    shared.r.mins = -extent;
+    shared.r.maxs = extent;
+    SystemCall(trap_LinkEntity, &shared);
 }

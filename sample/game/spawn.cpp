@@ -18,6 +18,7 @@ struct description_t {
     char height[VALUE_SIZE];
     char speed[VALUE_SIZE];
     char spawnFlags[VALUE_SIZE];
+    char light[VALUE_SIZE];
 };
 
 char* FieldFor(description_t& description, const char* key) {
@@ -31,6 +32,7 @@ char* FieldFor(description_t& description, const char* key) {
     if (Text_Equal(key, "height")) return description.height;
     if (Text_Equal(key, "speed")) return description.speed;
     if (Text_Equal(key, "spawnflags")) return description.spawnFlags;
+    if (Text_Equal(key, "light")) return description.light;
     return Text_Equal(key, "music") ? description.music : nullptr;
 }
 
@@ -111,6 +113,19 @@ void AddLift(const description_t& description) {
     Lift_Start(lift);
 }
 
+void AddLamp(const description_t& description) {
+    if (level.entityCount == MAX_LEVEL_ENTITIES) SystemCall(trap_Error, "The map has too many entities.");
+    entity_t& lamp = level.entities[level.entityCount];
+    lamp.role = ROLE_LAMP;
+    lamp.shared.s.number = level.entityCount++;
+    lamp.shared.r.currentOrigin = ParseVector(description.origin);
+    lamp.shared.r.ownerNum = ENTITY_NONE;
+    Locate();
+    Lamp_Start(lamp, static_cast<float>(Text_ToInt(description.height)),
+               static_cast<float>(Text_ToInt(description.speed)), Text_ToInt(description.spawnFlags),
+               Text_ToInt(description.light));
+}
+
 void AddBobber(const description_t& description) {
     entity_t& bobber = AddBrushEntity(ROLE_BOBBER, description.model);
     Bobber_Start(bobber, static_cast<float>(Text_ToInt(description.height)),
@@ -152,6 +167,8 @@ void Spawn(const description_t& description) {
         AddAimedTrigger(ROLE_TELEPORTER, description);
     } else if (is("trigger_push")) {
         AddAimedTrigger(ROLE_JUMP_PAD, description);
+    } else if (is("misc_lamp")) {
+        AddLamp(description);
     } else if (is("misc_teleporter_dest") || is("target_position")) {
         AddSpot(description);
     } else if (is("item_finish")) {

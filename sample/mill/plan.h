@@ -60,6 +60,19 @@ constexpr bounds_t START_LINE = {{96, -128, 0}, {112, 128, 256}};
 constexpr bounds_t FINISH_LINE = {{2432, -192, 352}, {2448, 192, 608}};
 constexpr vector3_t FINISH_ITEM = {2496, 0, 368};  // beyond the line, for bots to run to
 
+// A lamp that swings `LAMP_REACH` either way along y in front of the yard's far wall, round once in
+// `LAMP_PERIOD_MSEC`; and three water wheels in a row across the cistern, each written as another kind of model.
+constexpr vector3_t SWINGING_LAMP = {352, 0, 176};
+constexpr float LAMP_REACH = 96;
+constexpr int LAMP_PERIOD_MSEC = 4000;
+constexpr vector3_t WHEEL_ROW = {1650, 0, 120};
+
+// Beside the door in the yard's far wall: on its right a screen that plays a clip, and on its left a window onto
+// what a camera close in front of the screen sees. The screen is the larger, so that the window shows only it.
+constexpr bounds_t SCREEN = {{383, -124, 40}, {384, -68, 152}};
+constexpr bounds_t WINDOW = {{383, 76, 56}, {384, 116, 136}};
+constexpr vector3_t CAMERA = {352, -96, 96};
+
 constexpr int32_t UNSEEN = SURF_NODRAW | SURF_NONSOLID | SURF_NOLIGHTMAP;
 
 inline const sceneShader_t WALL_SHADER = {"textures/course/wall"};
@@ -73,4 +86,6 @@ inline const sceneShader_t MOVER_SHADER = {"textures/course/bronze", CONTENTS_SO
 inline const sceneShader_t WATER_SHADER = {"textures/course/water", CONTENTS_WATER | CONTENTS_TRANSLUCENT,
                                            SURF_NONSOLID | SURF_NOLIGHTMAP};
 inline const sceneShader_t PORTAL_SHADER = {"textures/course/areaportal", CONTENTS_AREAPORTAL, UNSEEN};
+inline const sceneShader_t SCREEN_SHADER = {"textures/mill/screen", CONTENTS_SOLID, SURF_NOLIGHTMAP | SURF_NODLIGHT};
+inline const sceneShader_t WINDOW_SHADER = {"textures/mill/window", CONTENTS_SOLID, SURF_NOLIGHTMAP | SURF_NODLIGHT};
 inline const sceneShader_t TRIGGER_SHADER = {"textures/course/trigger", CONTENTS_TRIGGER, UNSEEN};

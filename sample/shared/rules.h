@@ -16,7 +16,14 @@ enum entityKind_t : int32_t {
     KIND_UNSEEN,
     KIND_RUNNER,  // looks along apos.trBase
     KIND_DOOR,    // inline model `modelindex`, a door or any other mover; each move is a new `pos`
+    KIND_LAMP,    // a light that goes along `pos`, of the colour and intensity in `constantLight`
 };
+
+// entityState_t::constantLight of a lamp: red, green and blue in the low three bytes, and a quarter of the
+// intensity in the high one.
+constexpr int32_t Lamp_Light(uint8_t red, uint8_t green, uint8_t blue, int32_t intensity) {
+    return red | green << 8 | blue << 16 | (intensity / 4 & 0xff) << 24;
+}
 
 constexpr int32_t CONTENTS_TRIGGER = 0x40000000;
 

@@ -79,7 +79,7 @@ std::vector<mapEntity_t> Mill_LookEntities() {
          {{"height", Str_Format("%g", LAMP_REACH)},
           {"speed", Str_Format("%i", LAMP_PERIOD_MSEC / 1000)},
           {"spawnflags", Str_Format("%i", ALONG_Y)},
-          {"light", "240"}}},
+          {"light", "400"}}},
     };
     for (int i = 0; i < 3; ++i) {
         constexpr const char* WHEELS[] = {"models/mill/wheel.md3", "models/mill/wheel.mdr", "models/mill/wheel.iqm"};

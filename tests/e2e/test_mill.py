@@ -1,5 +1,6 @@
 """The sample's second map, the mill, where runners and bots meet movers, a ladder, water, a teleporter and a jump pad."""
 import re
+import subprocess
 
 from harness import EngineTest, wait_until
 from user import Window, xdotool
@@ -12,6 +13,48 @@ TITLE = "Nemra tolmar2021"
 # The bobbing platform swings round once in this time, and is at the near ledge three quarters of the way round.
 BOB_PERIOD_MSEC = 4000
 BOB_AT_NEAR_LEDGE_MSEC = 3000
+
+# From the start the runner looks along +x at the yard's far wall, 90 degrees high on a 4:3 window and wider on a
+# wider one. On the wall are the screen, on the right of the door, and the window onto it, on the left; the lamp
+# swings across in front, to the left (+y) a quarter of the way round and to the right three quarters of the way.
+WIDTH, HEIGHT = 640, 360
+EYE = (48, 0, 50)
+WALL_X = 383
+SCREEN = ((-118, -74), (46, 146))  # y and z, a little inside its edges
+WINDOW = ((82, 110), (62, 130))
+LAMP_PERIOD_MSEC = 4000
+LAMP_LEFT_MSEC, LAMP_RIGHT_MSEC = 1000, 3000
+
+
+def on_screen(y, z):
+    """The pixel that shows the point of the far wall."""
+    distance = WALL_X - EYE[0]
+    return (WIDTH / 2 * (1 - y / distance / (0.75 * WIDTH / HEIGHT)),
+            HEIGHT / 2 * (1 - (z - EYE[2]) / distance / 0.75))
+
+
+def region(ys, zs):
+    """As an ffmpeg crop of the pixels that show that part of the far wall."""
+    (left, top), (right, bottom) = on_screen(ys[1], zs[1]), on_screen(ys[0], zs[0])
+    return f"crop={int(right - left)}:{int(bottom - top)}:{int(left)}:{int(top)}"
+
+
+def colours(client, name, *crops):
+    """The mean colour of each part of a screenshot, as ffmpeg averages it."""
+    path = client.game / "screenshots" / f"{name}.jpg"
+    client.run(f"screenshotJPEG {name}")
+    wait_until(path.exists, "the screenshot")
+    means = []
+    for crop in crops:
+        scaled = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", path, "-vf", f"{crop},scale=1:1:flags=area",
+                                 "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], capture_output=True, check=True)
+        means.append(tuple(scaled.stdout))
+    path.unlink()
+    return means
+
+
+def is_mostly(colour, channel):
+    return all(colour[channel] > colour[other] + 100 for other in range(3) if other != channel)
 
 
 class MillTest(EngineTest):
@@ -27,6 +70,30 @@ class MillTest(EngineTest):
         self.assertLess(int(engine.expect(FINISH)[1]), LIMIT)
         engine.expect(DONE)
         engine.quit()
+
+    def test_the_yard_shows_its_clip_through_its_window_and_its_lamp_lights_the_wall_it_nears(self):
+        client = self.client("devmap mill", r_customWidth=WIDTH, r_customHeight=HEIGHT)
+        player = Player(self, client)
+        wait_until(lambda: "predicted" in client.run("where"), "the mill")
+
+        # The clip is red for half a second and then blue; the window shows the screen as the camera in front sees it.
+        screen, window = region(*SCREEN), region(*WINDOW)
+        for channel in 0, 2:
+            wait_until(lambda: all(is_mostly(colour, channel) for colour in colours(client, "clip", screen, window)),
+                       f"the screen and the window to show colour {channel}")
+
+        # Each way of drawing dynamic lights, with the lamp at both ends; a mode begins where the last one ended.
+        halves = f"crop={WIDTH // 2}:{HEIGHT}:0:0", f"crop={WIDTH // 2}:{HEIGHT}:{WIDTH // 2}:0"
+        ends = [(LAMP_LEFT_MSEC, 0), (LAMP_RIGHT_MSEC, 1)]
+        for mode in 0, 1, 2:
+            client.run(f"r_dlightMode {mode}")
+            for phase, lit in ends:
+                player.until(lambda x, y, z, time: abs(time % LAMP_PERIOD_MSEC - phase) < 400, "the lamp")
+                brightness = [sum(colour) for colour in colours(client, "lamp", *halves)]
+                self.assertGreater(brightness[lit] - brightness[1 - lit], 30, f"mode {mode}, lamp at {phase}")
+            ends.reverse()
+        self.assertNotRegex(client.output, "(?i)couldn't load|could not load")
+        client.quit()
 
     def test_a_player_runs_the_mill_by_the_keys(self):
         client = self.client("devmap mill")

@@ -26,31 +26,48 @@ LAMP_PERIOD_MSEC = 4000
 LAMP_LEFT_MSEC, LAMP_RIGHT_MSEC = 1000, 3000
 
 
-def on_screen(y, z):
-    """The pixel that shows the point of the far wall."""
-    distance = WALL_X - EYE[0]
-    return (WIDTH / 2 * (1 - y / distance / (0.75 * WIDTH / HEIGHT)),
-            HEIGHT / 2 * (1 - (z - EYE[2]) / distance / 0.75))
+# The three water wheels, one of each kind of model file, turn round a y axis in a row across the cistern, each
+# 40 units across; their paddles come round again every eighth of a turn, that is every half second.
+WHEELS_X, WHEELS_Z = 1650, 120
+WHEEL_YS = (-120, 0, 120)
+WHEEL_RADIUS = 40
+WHEEL_QUARTER_MSEC = 125  # a quarter of the time that the paddles take to come round again
 
 
-def region(ys, zs):
-    """As an ffmpeg crop of the pixels that show that part of the far wall."""
-    (left, top), (right, bottom) = on_screen(ys[1], zs[1]), on_screen(ys[0], zs[0])
+def on_screen(eye, x, y, z):
+    """The pixel that shows the point to a runner at the eye that looks along +x."""
+    distance = x - eye[0]
+    return (WIDTH / 2 * (1 - (y - eye[1]) / distance / (0.75 * WIDTH / HEIGHT)),
+            HEIGHT / 2 * (1 - (z - eye[2]) / distance / 0.75))
+
+
+def region(eye, x, ys, zs):
+    """As an ffmpeg crop of the pixels that show that upright rectangle at x."""
+    (left, top), (right, bottom) = on_screen(eye, x, ys[1], zs[1]), on_screen(eye, x, ys[0], zs[0])
     return f"crop={int(right - left)}:{int(bottom - top)}:{int(left)}:{int(top)}"
 
 
-def colours(client, name, *crops):
-    """The mean colour of each part of a screenshot, as ffmpeg averages it."""
+def pictures(client, name, scale, pixel_format, *crops):
+    """Parts of a screenshot, shrunk as ffmpeg shrinks them, as bytes."""
     path = client.game / "screenshots" / f"{name}.jpg"
     client.run(f"screenshotJPEG {name}")
     wait_until(path.exists, "the screenshot")
-    means = []
+    parts = []
     for crop in crops:
-        scaled = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", path, "-vf", f"{crop},scale=1:1:flags=area",
-                                 "-f", "rawvideo", "-pix_fmt", "rgb24", "-"], capture_output=True, check=True)
-        means.append(tuple(scaled.stdout))
+        scaled = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", path, "-vf", f"{crop},{scale}:flags=area",
+                                 "-f", "rawvideo", "-pix_fmt", pixel_format, "-"], capture_output=True, check=True)
+        parts.append(scaled.stdout)
     path.unlink()
-    return means
+    return parts
+
+
+def colours(client, name, *crops):
+    """The mean colour of each part of a screenshot."""
+    return [tuple(part) for part in pictures(client, name, "scale=1:1", "rgb24", *crops)]
+
+
+def mean_difference(a, b):
+    return sum(abs(x - y) for x, y in zip(a, b)) / len(a)
 
 
 def is_mostly(colour, channel):
@@ -77,7 +94,7 @@ class MillTest(EngineTest):
         wait_until(lambda: "predicted" in client.run("where"), "the mill")
 
         # The clip is red for half a second and then blue; the window shows the screen as the camera in front sees it.
-        screen, window = region(*SCREEN), region(*WINDOW)
+        screen, window = region(EYE, WALL_X, *SCREEN), region(EYE, WALL_X, *WINDOW)
         for channel in 0, 2:
             wait_until(lambda: all(is_mostly(colour, channel) for colour in colours(client, "clip", screen, window)),
                        f"the screen and the window to show colour {channel}")
@@ -119,6 +136,20 @@ class MillTest(EngineTest):
         # The teleporter leads down to the cistern, where one swims under the wall and out on the far side.
         player.hold("w")
         player.until(lambda x, y, z, time: x >= 1440 and z < 100, "the teleporter")
+
+        # Standing still, the runner sees each of the wheels turn.
+        player.release("w")
+        wait_until(lambda: player.where()[:3] == player.where()[:3], "the runner to stand")
+        x, y, z, time = player.where()
+        eye = (x, y, z + 26)
+        wheels = [region(eye, WHEELS_X, (y - WHEEL_RADIUS, y + WHEEL_RADIUS),
+                         (WHEELS_Z - WHEEL_RADIUS, WHEELS_Z + WHEEL_RADIUS)) for y in WHEEL_YS]
+        before = pictures(client, "wheels", "scale=16:16", "gray", *wheels)
+        player.until(lambda x, y, z, now: now >= time + 2 * WHEEL_QUARTER_MSEC, "the wheels to turn")
+        after = pictures(client, "wheels", "scale=16:16", "gray", *wheels)
+        for kind, earlier, later in zip(("MD3", "MDR", "IQM"), before, after):
+            self.assertGreater(mean_difference(earlier, later), 4, f"the {kind} wheel")
+        player.hold("w")
         player.until(lambda x, y, z, time: z < 10, "the water")
         player.hold("c")
         player.until(lambda x, y, z, time: z <= -140, "the dive")

@@ -25,7 +25,7 @@ void Teleporter_Touch(const entity_t& teleporter, int clientNum) {
     state.groundEntityNum = ENTITY_NONE;
     state.eFlags ^= RUNNER_TELEPORT_BIT;
     Runner_Face(clientNum, spot->yaw);
-    Runner_Carry(clientNum, {});
+    Runner_Carry(clientNum, {});  // which links it at its new place
 }
 
 // The flight rises to the spot's height in the time that it takes to fall from there, and covers the distance across

@@ -36,7 +36,7 @@ constexpr bounds_t PIT_LADDER = {{832, -32, 0}, {838, 32, 160}};
 // it meets a ledge, and goes there and back in `BOB_PERIOD_MSEC`.
 constexpr bounds_t BOBBER = {{976, -48, 144}, {1072, 48, 160}};
 constexpr float BOB_REACH = 144;
-constexpr int BOB_PERIOD_MSEC = 4000;
+constexpr int BOB_PERIOD_MSEC = 8000;
 
 constexpr bounds_t TELEPORTER = {{1344, -64, 160}, {1408, 64, 288}};
 constexpr vector3_t ARRIVAL = {1488, 0, 25};

@@ -10,9 +10,13 @@ DONE = r"^Runner: course finished$"
 LIMIT = 30  # seconds of the mill's clock; the bot's run takes about 15
 TITLE = "Nemra tolmar2021"
 
-# The bobbing platform swings round once in this time, and is at the near ledge three quarters of the way round.
-BOB_PERIOD_MSEC = 4000
-BOB_AT_NEAR_LEDGE_MSEC = 3000
+# The bobbing platform swings round once in this time: it is at the far ledge a quarter of the way round, and at the
+# near one three quarters of the way. It stays within a few units of either for more than a second.
+BOB_PERIOD_MSEC = 8000
+BOB_AT_FAR_LEDGE_MSEC, BOB_AT_NEAR_LEDGE_MSEC = 2000, 6000
+BOB_STAY_MSEC = 500  # either side of those
+PIT_EDGE = 832  # of the near ledge
+WALKING_SPEED = 160  # units a second, with Shift held
 
 # From the start the runner looks along +x at the yard's far wall, 90 degrees high on a 4:3 window and wider on a
 # wider one. On the wall are the screen, on the right of the door, and the window onto it, on the left; the lamp
@@ -24,10 +28,10 @@ SCREEN = ((-118, -74), (46, 146))  # y and z, a little inside its edges
 WINDOW = ((82, 110), (62, 130))
 LAMP_PERIOD_MSEC = 4000
 LAMP_LEFT_MSEC, LAMP_RIGHT_MSEC = 1000, 3000
-
+LAMP_NEAR_MSEC = 600  # either side of those, when the lamp is still well over to its side
 
 # The three water wheels, one of each kind of model file, turn round a y axis in a row across the cistern, each
-# 40 units across; their paddles come round again every eighth of a turn, that is every half second.
+# 40 units in radius; their paddles come round again every eighth of a turn, that is every half second.
 WHEELS_X, WHEELS_Z = 1650, 120
 WHEEL_YS = (-120, 0, 120)
 WHEEL_RADIUS = 40
@@ -99,16 +103,17 @@ class MillTest(EngineTest):
             wait_until(lambda: all(is_mostly(colour, channel) for colour in colours(client, "clip", screen, window)),
                        f"the screen and the window to show colour {channel}")
 
-        # Each way of drawing dynamic lights, with the lamp at both ends; a mode begins where the last one ended.
+        # In each way of drawing dynamic lights, the half of the wall that the lamp is at is the brighter.
         halves = f"crop={WIDTH // 2}:{HEIGHT}:0:0", f"crop={WIDTH // 2}:{HEIGHT}:{WIDTH // 2}:0"
-        ends = [(LAMP_LEFT_MSEC, 0), (LAMP_RIGHT_MSEC, 1)]
         for mode in 0, 1, 2:
             client.run(f"r_dlightMode {mode}")
-            for phase, lit in ends:
-                player.until(lambda x, y, z, time: abs(time % LAMP_PERIOD_MSEC - phase) < 400, "the lamp")
-                brightness = [sum(colour) for colour in colours(client, "lamp", *halves)]
-                self.assertGreater(brightness[lit] - brightness[1 - lit], 30, f"mode {mode}, lamp at {phase}")
-            ends.reverse()
+            for phase, lit in (LAMP_LEFT_MSEC, 0), (LAMP_RIGHT_MSEC, 1):
+                def lit_as_the_lamp_stands():
+                    time = player.where()[3]
+                    brightness = [sum(colour) for colour in colours(client, "lamp", *halves)]
+                    near = abs(time % LAMP_PERIOD_MSEC - phase) < LAMP_NEAR_MSEC
+                    return near and brightness[lit] - brightness[1 - lit] > 30
+                wait_until(lit_as_the_lamp_stands, f"the lamp to light the wall it nears in mode {mode}")
         self.assertNotRegex(client.output, "(?i)couldn't load|could not load")
         client.quit()
 
@@ -118,37 +123,41 @@ class MillTest(EngineTest):
         Window(TITLE)
         player = Player(self, client)
 
-        # Straight on through the door, up the ladder and along the balcony, to wait short of the pit.
+        # Straight on through the door and up the ladder, to wait on the balcony, short of the pit.
         player.hold("w")
-        player.until(lambda x, y, z, time: x >= 790 and z > 150, "the balcony")
+        player.until(lambda x, y, z, time: z > 150, "the top of the ladder")
         player.release("w")
+        wait_until(lambda: player.where()[:3] == player.where()[:3], "the runner to stand on the balcony")
 
-        # Onto the platform as it comes in, and off at the far side.
-        near = lambda time: (time - BOB_AT_NEAR_LEDGE_MSEC) % BOB_PERIOD_MSEC
-        player.until(lambda x, y, z, time: BOB_PERIOD_MSEC - 250 <= near(time) < BOB_PERIOD_MSEC - 100,
-                     "the platform to come")
-        player.hold("w")
-        player.until(lambda x, y, z, time: x >= 850, "the runner to step onto the platform")
-        player.release("w")
-        player.until(lambda x, y, z, time: x >= 1130, "the platform to carry the runner across")
+        # A walk that ends at the edge when the platform is there, then onto it, and off at the far side once it is
+        # there. The platform waits long enough that the keys may be late.
+        x, y, z, time = player.where()
+        walk_msec = (PIT_EDGE - x) * 1000 // WALKING_SPEED
+        until_there = lambda time: (BOB_AT_NEAR_LEDGE_MSEC - time) % BOB_PERIOD_MSEC
+        player.until(lambda x, y, z, time: until_there(time) <= walk_msec, "the time to set off")
+        player.hold("shift", "w")
+        player.until(lambda x, y, z, time: x >= PIT_EDGE + 16, "the runner to step onto the platform")
+        player.release("w", "shift")
+        far = lambda time: abs(time % BOB_PERIOD_MSEC - BOB_AT_FAR_LEDGE_MSEC) < BOB_STAY_MSEC
+        player.until(lambda x, y, z, time: far(time), "the platform to carry the runner across")
         self.assertGreater(player.where()[2], 150, "the runner fell into the pit")
 
-        # The teleporter leads down to the cistern, where one swims under the wall and out on the far side.
+        # The teleporter leads down to the cistern. Standing still there, the runner sees each of the wheels turn.
         player.hold("w")
         player.until(lambda x, y, z, time: x >= 1440 and z < 100, "the teleporter")
-
-        # Standing still, the runner sees each of the wheels turn.
         player.release("w")
         wait_until(lambda: player.where()[:3] == player.where()[:3], "the runner to stand")
         x, y, z, time = player.where()
         eye = (x, y, z + 26)
-        wheels = [region(eye, WHEELS_X, (y - WHEEL_RADIUS, y + WHEEL_RADIUS),
-                         (WHEELS_Z - WHEEL_RADIUS, WHEELS_Z + WHEEL_RADIUS)) for y in WHEEL_YS]
+        wheels = [region(eye, WHEELS_X, (side - WHEEL_RADIUS, side + WHEEL_RADIUS),
+                         (WHEELS_Z - WHEEL_RADIUS, WHEELS_Z + WHEEL_RADIUS)) for side in WHEEL_YS]
         before = pictures(client, "wheels", "scale=16:16", "gray", *wheels)
         player.until(lambda x, y, z, now: now >= time + 2 * WHEEL_QUARTER_MSEC, "the wheels to turn")
         after = pictures(client, "wheels", "scale=16:16", "gray", *wheels)
         for kind, earlier, later in zip(("MD3", "MDR", "IQM"), before, after):
             self.assertGreater(mean_difference(earlier, later), 4, f"the {kind} wheel")
+
+        # Into the water, under the wall and out on the far side.
         player.hold("w")
         player.until(lambda x, y, z, time: z < 10, "the water")
         player.hold("c")

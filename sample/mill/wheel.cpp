@@ -7,9 +7,9 @@
 namespace {
 
 constexpr int FRAMES = 32;  // for one turn
-constexpr int PADDLES = 8;
+constexpr int PADDLES = 4;
 constexpr float RADIUS = 40;
-constexpr float PADDLE_HALF_WIDTH = 6;
+constexpr float PADDLE_HALF_WIDTH = 8;
 constexpr float HALF_BREADTH = 12;  // along the axle, which is y
 constexpr int AXLE = 1;
 

@@ -31,11 +31,12 @@ LAMP_LEFT_MSEC, LAMP_RIGHT_MSEC = 1000, 3000
 LAMP_NEAR_MSEC = 600  # either side of those, when the lamp is still well over to its side
 
 # The three water wheels, one of each kind of model file, turn round a y axis in a row across the cistern, each
-# 40 units in radius; their paddles come round again every eighth of a turn, that is every half second.
+# 40 units in radius; their four paddles come round again every quarter of a turn, that is every second. Half of
+# that apart, the pictures differ most.
 WHEELS_X, WHEELS_Z = 1650, 120
 WHEEL_YS = (-120, 0, 120)
 WHEEL_RADIUS = 40
-WHEEL_QUARTER_MSEC = 125  # a quarter of the time that the paddles take to come round again
+WHEEL_HALF_ROUND_MSEC = 500
 
 
 def on_screen(eye, x, y, z):
@@ -131,15 +132,15 @@ class MillTest(EngineTest):
 
         # A walk that ends at the edge when the platform is there, then onto it, and off at the far side once it is
         # there. The platform waits long enough that the keys may be late.
-        x, y, z, time = player.where()
+        x = player.where()[0]
         walk_msec = (PIT_EDGE - x) * 1000 // WALKING_SPEED
         until_there = lambda time: (BOB_AT_NEAR_LEDGE_MSEC - time) % BOB_PERIOD_MSEC
-        player.until(lambda x, y, z, time: until_there(time) <= walk_msec, "the time to set off")
+        player.until_server(lambda x, y, z, time: until_there(time) <= walk_msec, "the time to set off")
         player.hold("shift", "w")
         player.until(lambda x, y, z, time: x >= PIT_EDGE + 16, "the runner to step onto the platform")
         player.release("w", "shift")
         far = lambda time: abs(time % BOB_PERIOD_MSEC - BOB_AT_FAR_LEDGE_MSEC) < BOB_STAY_MSEC
-        player.until(lambda x, y, z, time: far(time), "the platform to carry the runner across")
+        player.until_server(lambda x, y, z, time: far(time), "the platform to carry the runner across")
         self.assertGreater(player.where()[2], 150, "the runner fell into the pit")
 
         # The teleporter leads down to the cistern. Standing still there, the runner sees each of the wheels turn.
@@ -152,10 +153,10 @@ class MillTest(EngineTest):
         wheels = [region(eye, WHEELS_X, (side - WHEEL_RADIUS, side + WHEEL_RADIUS),
                          (WHEELS_Z - WHEEL_RADIUS, WHEELS_Z + WHEEL_RADIUS)) for side in WHEEL_YS]
         before = pictures(client, "wheels", "scale=16:16", "gray", *wheels)
-        player.until(lambda x, y, z, now: now >= time + 2 * WHEEL_QUARTER_MSEC, "the wheels to turn")
+        player.until(lambda x, y, z, now: now >= time + WHEEL_HALF_ROUND_MSEC, "the wheels to turn")
         after = pictures(client, "wheels", "scale=16:16", "gray", *wheels)
         for kind, earlier, later in zip(("MD3", "MDR", "IQM"), before, after):
-            self.assertGreater(mean_difference(earlier, later), 4, f"the {kind} wheel")
+            self.assertGreater(mean_difference(earlier, later), 8, f"the {kind} wheel")
 
         # Into the water, under the wall and out on the far side.
         player.hold("w")
@@ -185,10 +186,15 @@ class Player:
         test.addCleanup(self.let_go)
 
     def where(self):
-        """The predicted place and the client's time."""
+        """The predicted place and the client's time, by which it draws."""
+        return self.where_and_when()[:4]
+
+    def where_and_when(self):
+        """The same and the server's time of the last snapshot, by which the server moves things."""
         text = self.client.run("where")
         x, y, z = map(int, re.search(r"predicted (-?\d+) (-?\d+) (-?\d+)", text).groups())
-        return x, y, z, int(re.search(r"^at (\d+)$", text, re.M)[1])
+        drawn, moved = map(int, re.search(r"^at (\d+), the server at (\d+)$", text, re.M).groups())
+        return x, y, z, drawn, moved
 
     def hold(self, *keys):
         for key in keys:
@@ -205,3 +211,10 @@ class Player:
 
     def until(self, condition, what):
         return wait_until(lambda: condition(*self.where()), what)
+
+    def until_server(self, condition, what):
+        """Until the condition holds of the place and the server's time."""
+        def holds():
+            x, y, z, _, moved = self.where_and_when()
+            return condition(x, y, z, moved)
+        return wait_until(holds, what)

@@ -71,6 +71,8 @@ bool RunConsoleCommand() {
 
     PrintPlace("predicted", game.runner);
     PrintPlace("confirmed", game.latest->player);
+    SystemCall(trap_Print,
+               text_t{}.Add("at ").Add(game.time).Add(", the server at ").Add(game.latest->serverTime).Add("\n").chars);
     return true;
 }
 

@@ -59,7 +59,7 @@ void PlayDoor(const entityState_t& door) {
     const vector3_t middle = MiddleOfDoor(door);
     SystemCall(trap_S_AddLoopingSound, door.number, &middle, &AT_REST, sounds.hum);
 
-    const bool moving = game.time < door.pos.trTime + door.pos.trDuration;
+    const bool moving = Path_IsMoving(door.pos, game.time);
     if (moving && door.pos.trTime != sounds.doorMoves[door.number])
         SystemCall(trap_S_StartSound, &middle, door.number, CHANNEL_ANY, sounds.door);
     sounds.doorMoves[door.number] = door.pos.trTime;

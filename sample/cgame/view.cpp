@@ -70,6 +70,14 @@ void AddDoor(const entityState_t& door) {
     SystemCall(trap_R_AddRefEntityToScene, &model);
 }
 
+void AddLamp(const entityState_t& lamp) {
+    constexpr float BYTE_SHARE = 1.0f / 255;
+    const vector3_t position = Path_Position(lamp.pos, game.time);
+    const auto part = [&lamp](int byte) { return static_cast<float>(lamp.constantLight >> (8 * byte) & 0xff); };
+    SystemCall(trap_R_AddLightToScene, &position, 4 * part(3), part(0) * BYTE_SHARE, part(1) * BYTE_SHARE,
+               part(2) * BYTE_SHARE);
+}
+
 vector3_t RunnerPosition(const entityState_t& runner) {
     for (int i = 0; i < game.previous->entityCount; ++i) {
         const entityState_t& before = game.previous->entities[i];
@@ -125,6 +133,7 @@ void View_Draw() {
     for (int i = 0; i < game.latest->entityCount; ++i) {
         const entityState_t& entity = game.latest->entities[i];
         if (entity.eType == KIND_DOOR) AddDoor(entity);
+        if (entity.eType == KIND_LAMP) AddLamp(entity);
         if (entity.eType == KIND_RUNNER) AddRunner(entity);
     }
 

@@ -205,7 +205,7 @@ int ClampedSkill(int skill) {
     return skill < MIN_SKILL ? MIN_SKILL : skill > MAX_SKILL ? MAX_SKILL : skill;
 }
 
-// What the library must know of the world: the runners, the doors and the item.
+// What the library must know of the world: the runners, the movers and the item.
 void UpdateEntities() {
     for (int number = 0; number < level.entityCount; ++number) {
         const entity_t& entity = level.entities[number];
@@ -217,7 +217,7 @@ void UpdateEntities() {
             update.angles = state.viewangles;
             update.box = RUNNER_BOX;
             update.details.groundEntity = state.groundEntityNum;
-        } else if (entity.role == ROLE_DOOR) {
+        } else if (entity.role == ROLE_DOOR || entity.role == ROLE_LIFT || entity.role == ROLE_BOBBER) {
             update.type = BOT_ENTITY_MOVER;
             update.box = {body.mins, body.maxs};
             update.details.solid = BOT_SOLID_MODEL;
@@ -234,10 +234,11 @@ void UpdateEntities() {
     SystemCall(trap_BotUpdateLevelItems);
 }
 
-// A bot's reliable commands are read so that its queue never overflows; it has no use for them.
-void ReadServerCommands(int clientNum) {
+// A bot's reliable commands are read so that its queue never overflows. It answers some of the lines it hears.
+void ReadServerCommands(const bot_t& bot, int clientNum) {
     char command[COMMAND_SIZE];
-    while (SystemCall(trap_BotGetServerCommand, clientNum, command, sizeof command)) continue;
+    while (SystemCall(trap_BotGetServerCommand, clientNum, command, sizeof command))
+        BotChat_Hear(bot.chatState, clientNum, command);
 }
 
 void UpdateMoveState(const bot_t& bot, int clientNum, float seconds) {
@@ -320,13 +321,17 @@ usercmd_t ToCommand(const bot_input_t& input, const playerState_t& state, int32_
     command.forwardmove = ToKey(Vec3_Dot(way, forward));
     command.rightmove = ToKey(Vec3_Dot(way, right));
     if (swimming) command.upmove = ToKey(way.z);
+    if (input.actionBits & BOTACT_MOVEFORWARD) command.forwardmove = FULL_MOVE;
+    if (input.actionBits & BOTACT_MOVEBACK) command.forwardmove = -FULL_MOVE;
+    if (input.actionBits & BOTACT_MOVERIGHT) command.rightmove = FULL_MOVE;
+    if (input.actionBits & BOTACT_MOVELEFT) command.rightmove = -FULL_MOVE;
     if (input.actionBits & (BOTACT_JUMP | BOTACT_MOVEUP)) command.upmove = FULL_MOVE;
     if (input.actionBits & (BOTACT_CROUCH | BOTACT_MOVEDOWN)) command.upmove = -FULL_MOVE;
     return command;
 }
 
 void Think(bot_t& bot, int clientNum, int32_t time) {
-    ReadServerCommands(clientNum);
+    ReadServerCommands(bot, clientNum);
     const float seconds = static_cast<float>(time - bot.lastThinkTime) / MSEC_PER_SECOND;
     bot.lastThinkTime = time;
 

@@ -11,17 +11,46 @@ using enum gameSyscall_t;
 constexpr int MAX_LEVEL_ENTITIES = MAX_CLIENTS + 64;
 constexpr int NAME_SIZE = 32;
 
-enum role_t { ROLE_NONE, ROLE_RUNNER, ROLE_DOOR, ROLE_START_LINE, ROLE_FINISH_LINE, ROLE_ITEM };
+enum role_t {
+    ROLE_NONE,
+    ROLE_RUNNER,
+    ROLE_DOOR,
+    ROLE_LIFT,
+    ROLE_BOBBER,
+    ROLE_START_LINE,
+    ROLE_FINISH_LINE,
+    ROLE_TELEPORTER,
+    ROLE_JUMP_PAD,
+    ROLE_LAMP,
+    ROLE_ITEM,
+};
+
+constexpr int TARGET_NAME_SIZE = 32;
 
 struct entity_t {
     sharedEntity_t shared;
     role_t role;
 
-    // Of a door.
+    // Of a door or a lift.
     bool opening;
     bool portalOpen;
     int32_t lastApproached;
+
+    // Of a lift: how far below where it was built it rests, and how fast it goes.
+    float travel;
+    float speed;
+
+    // Of a teleporter or a jump pad: the spot that it sends runners to, or over.
+    char target[TARGET_NAME_SIZE];
 };
+
+// A named point that a teleporter or jump pad aims at.
+struct spot_t {
+    char name[TARGET_NAME_SIZE];
+    vector3_t origin;
+    int32_t yaw;  // in degrees
+};
+constexpr int MAX_SPOTS = 16;
 
 struct runner_t {
     playerState_t state;
@@ -35,7 +64,9 @@ struct level_t {
     vector3_t startOrigin;
     int32_t startYaw;  // in degrees
     int32_t entityCount;
+    int32_t spotCount;
     entity_t entities[MAX_LEVEL_ENTITIES];
+    spot_t spots[MAX_SPOTS];
     runner_t runners[MAX_CLIENTS];
 };
 
@@ -54,6 +85,30 @@ void Level_ForEachInBox(const bounds_t& box, const auto& visit) {
 // A door rises while a runner is near, and keeps its area portal open until it is down again.
 void Door_Think(entity_t& door);
 void Door_SetPortal(entity_t& door, bool open);
+
+// A lift rests at the bottom until a runner stands on it, rises, and goes down again once it has stood empty at the
+// top for a while. A bobbing platform swings for ever. Both carry the runners that stand on them.
+void Lift_Start(entity_t& lift);
+void Lift_Think(entity_t& lift);
+void Bobber_Start(entity_t& bobber, float reach, float periodSeconds, int32_t flags);
+void Mover_Move(entity_t& mover, vector3_t position);
+
+// A lamp swings along an axis for ever, and the client-game module lights the world round it.
+void Lamp_Start(entity_t& lamp, float reach, float periodSeconds, int32_t flags, int32_t intensity);
+
+// The spot of that name; null when there is none.
+const spot_t* Level_Spot(const char* name);
+
+// A teleporter puts a runner at its spot, facing the spot's way and moving on; a jump pad throws it so that the top
+// of its flight is the spot.
+void Teleporter_Touch(const entity_t& teleporter, int clientNum);
+void JumpPad_Touch(const entity_t& pad, int clientNum);
+
+// Sets the runner's view to a yaw, whatever its client's angles are.
+void Runner_Face(int clientNum, int32_t yaw);
+
+// Moves the runner along with a mover, as far as it can go.
+void Runner_Carry(int clientNum, vector3_t delta);
 
 void Runner_ReadUserinfo(int clientNum);
 
@@ -83,3 +138,7 @@ void Bot_StartFrame(int32_t time);
 // Tell the bot that its runner has crossed the finish line, or is at the start again.
 void Bot_Finished(int clientNum);
 void Bot_Restarted(int clientNum);
+
+// Hands a reliable command that the bot's client was sent to its chat, which answers a line that another runner said
+// or a finish that another made when the reply chats have an answer to it.
+void BotChat_Hear(int32_t chatState, int clientNum, const char* command);

@@ -36,6 +36,8 @@ void RunFrame(int32_t time) {
         entity_t& entity = level.entities[number];
         if (entity.role == ROLE_RUNNER && level.runners[number].isPacer) Pacer_Think(number);
         if (entity.role == ROLE_DOOR) Door_Think(entity);
+        if (entity.role == ROLE_LIFT) Lift_Think(entity);
+        if (entity.role == ROLE_BOBBER) Mover_Move(entity, Path_Position(entity.shared.s.pos, level.time));
     }
 }
 

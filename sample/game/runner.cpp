@@ -44,13 +44,17 @@ void Finish(runner_t& runner) {
 }
 
 // The stopwatch starts when the runner last touches the start line.
-void Touch(runner_t& runner, role_t line) {
+void Touch(runner_t& runner, const entity_t& trigger) {
     playerState_t& state = runner.state;
-    if (line == ROLE_START_LINE) {
+    if (trigger.role == ROLE_START_LINE) {
         state.stats[STAT_RUN_PHASE] = RUN_RUNNING;
         state.powerups[CLOCK_STARTED] = state.commandTime;
-    } else if (line == ROLE_FINISH_LINE && state.stats[STAT_RUN_PHASE] == RUN_RUNNING) {
+    } else if (trigger.role == ROLE_FINISH_LINE && state.stats[STAT_RUN_PHASE] == RUN_RUNNING) {
         Finish(runner);
+    } else if (trigger.role == ROLE_TELEPORTER) {
+        Teleporter_Touch(trigger, state.clientNum);
+    } else if (trigger.role == ROLE_JUMP_PAD) {
+        JumpPad_Touch(trigger, state.clientNum);
     }
 }
 
@@ -65,7 +69,7 @@ void TouchLines(runner_t& runner, vector3_t from) {
     const bounds_t box = {way.mins + RUNNER_BOX.mins, way.maxs + RUNNER_BOX.maxs};
     Level_ForEachInBox(box, [&](const entity_t& other) {
         if (other.shared.r.contents != CONTENTS_TRIGGER) return;
-        if (SystemCall(trap_EntityContact, &box.mins, &box.maxs, &other.shared)) Touch(runner, other.role);
+        if (SystemCall(trap_EntityContact, &box.mins, &box.maxs, &other.shared)) Touch(runner, other);
     });
 }
 
@@ -108,26 +112,37 @@ void Runner_UserinfoValue(int clientNum, const char* key, char (&value)[NAME_SIZ
     }
 }
 
-void Runner_Begin(int clientNum) {
+void Runner_Face(int clientNum, int32_t yaw) {
     const usercmd_t command = LatestCommand(clientNum);
     const auto turnTo = [&command](int which, int32_t degrees) {
         return (degrees * FULL_TURN / 360 - (command.angles[which] & (FULL_TURN - 1))) & (FULL_TURN - 1);
     };
+    playerState_t& state = level.runners[clientNum].state;
+    state.delta_angles[ANGLE_PITCH] = turnTo(ANGLE_PITCH, 0);
+    state.delta_angles[ANGLE_YAW] = turnTo(ANGLE_YAW, yaw);
+    state.viewangles = {0, static_cast<float>(yaw), 0};
+}
 
+void Runner_Carry(int clientNum, vector3_t delta) {
+    playerState_t& state = level.runners[clientNum].state;
+    state.origin = Move_Trace(state.origin, state.origin + delta, clientNum).endpos;
+    Link(clientNum);
+}
+
+void Runner_Begin(int clientNum) {
     playerState_t& state = level.runners[clientNum].state;
     state = {
         .commandTime = level.time,
         .origin = level.startOrigin,
         .gravity = RUNNER_GRAVITY,
         .speed = RUNNER_SPEED,
-        .delta_angles = {turnTo(ANGLE_PITCH, 0), turnTo(ANGLE_YAW, level.startYaw)},
         .groundEntityNum = ENTITY_NONE,
         .eFlags = state.eFlags ^ RUNNER_TELEPORT_BIT,
         .eventSequence = state.eventSequence,
         .clientNum = clientNum,
-        .viewangles = {0, static_cast<float>(level.startYaw), 0},
         .viewheight = RUNNER_EYE_HEIGHT,
     };
+    Runner_Face(clientNum, level.startYaw);
 
     // Runners have no contents: they pass through each other.
     entity_t& entity = level.entities[clientNum];

@@ -18,6 +18,8 @@ constexpr float SWIM_SPEED = 180;
 constexpr float SINK_SPEED = 40;
 constexpr float JUMP_SPEED = 270;
 constexpr float AUDIBLE_FALL_SPEED = 200;
+constexpr float CLIMB_SPEED = 200;
+constexpr float LADDER_REACH = 4;
 
 constexpr float STEP_HEIGHT = 18;
 constexpr float GROUND_REACH = 0.25f;
@@ -183,6 +185,27 @@ void Swim(playerState_t& runner, vector3_t intent, float seconds) {
     Advance(runner, seconds, true);
 }
 
+vector3_t FlatForward(heading_t heading) {
+    return {Cosine(heading.yaw), Sine(heading.yaw), 0};
+}
+
+// Whether the runner faces a ladder close enough to climb, and which way that faces.
+bool IsAtLadder(const playerState_t& runner, heading_t heading, vector3_t& ladderNormal) {
+    const trace_t ahead =
+        Move_Trace(runner.origin, Vec3_MA(runner.origin, LADDER_REACH, FlatForward(heading)), runner.clientNum);
+    ladderNormal = ahead.plane.normal;
+    return ahead.fraction < 1 && (ahead.surfaceFlags & SURF_LADDER);
+}
+
+// What pushes towards the ladder climbs it instead, and nothing falls.
+void Climb(playerState_t& runner, vector3_t intent, vector3_t ladderNormal, float seconds) {
+    const float towards = -Vec3_Dot(intent, ladderNormal);
+    const vector3_t wanted = intent + ladderNormal * towards + UP * (towards > 0 ? towards : 0);
+    runner.velocity = Limited(wanted, 1) * CLIMB_SPEED;
+    runner.groundEntityNum = ENTITY_NONE;
+    Advance(runner, seconds, false);
+}
+
 void JumpIfAsked(playerState_t& runner, const usercmd_t& command) {
     if (command.upmove <= 0) runner.pm_flags &= ~MOVE_JUMP_HELD;
     if (command.upmove <= 0 || (runner.pm_flags & MOVE_JUMP_HELD) || runner.groundEntityNum == ENTITY_NONE) return;
@@ -201,6 +224,8 @@ void RunSlice(playerState_t& runner, const usercmd_t& command, heading_t heading
 
     const vector3_t intent = Intent(command, heading, swimming);
     if (swimming) return Swim(runner, intent, seconds);
+    if (vector3_t ladder; IsAtLadder(runner, heading, ladder))
+        return Climb(runner, Intent(command, heading, true), ladder, seconds);
 
     JumpIfAsked(runner, command);
     if (runner.groundEntityNum == ENTITY_NONE)

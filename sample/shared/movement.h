@@ -20,5 +20,6 @@ enum moveFlag_t : int32_t { MOVE_JUMP_HELD = 1, MOVE_SWIMMING = 2 };
 trace_t Move_Trace(vector3_t start, vector3_t end, int32_t clientNum);
 int32_t Move_Contents(vector3_t point, int32_t clientNum);
 
+// A runner climbs a wall with SURF_LADDER that it faces. A swimmer steps out of the water as a walker steps up.
 // Carries the runner on to the command's time. A command that is not newer than the runner does nothing.
 void Move_Run(playerState_t& runner, const usercmd_t& command);

@@ -54,6 +54,12 @@ TEST_F(SampleBots, LoadWithoutAnError) {
     std::array<char, MAX_MESSAGE_SIZE> reply = {};
     BotTakeChatMessage(chat, reply);
     EXPECT_THAT(reply.data(), testing::EndsWith(", Runner!"));
+
+    // A question that names the bot is answered with the word that it asks about.
+    EXPECT_FALSE(BotPickReplyChat(chat, "console: Ann, how is the wheel?", CONTEXT_NORMAL, 0, {}));
+    EXPECT_TRUE(BotPickReplyChat(chat, "console: Runner, how is the wheel?", CONTEXT_NORMAL, 0, {}));
+    BotTakeChatMessage(chat, reply);
+    EXPECT_STREQ(reply.data(), "the wheel turns well, thank you");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "botlib/ai/move_state.h"
 #include "botlib/ai/movement.h"
 #include "botlib/library.h"
+#include "botlib/variables.h"
 #include "collision/collision.h"
 namespace {
 
@@ -85,6 +86,7 @@ struct Standing : testing::Test {
     bot_goal_t high = {};
 
     void SetUp() override {
+        BotLibVarAssign("maxentities", "64");  // as few as a small game declares, so the world's number lies beyond
         ASSERT_TRUE(world.Start()) << Test_TakeOutput();
         bot_services.traceWorld = Trace;
         bot_services.traceEntity = TraceEntity;
@@ -137,6 +139,18 @@ TEST_F(Standing, TheBotWaitsForThePlatformAndRidesIt) {
     EXPECT_TRUE(result.flags & MRF_ONPLAT);
     EXPECT_EQ(result.travelType, TRAVELTYPE_ELEVATOR);
     EXPECT_EQ(AAS_GetReachability(BotMoveStateFromHandle(handle)->lastReachNum).Type(), TRAVELTYPE_ELEVATOR);
+}
+
+TEST_F(Standing, BesideThePlatformTheFloorIsNoPartOfIt) {
+    // Down, the platform lies level with the floor, and a trace down meets the floor first.
+    bot_input_t input;
+    PlaceEntities(-8);
+    Test_TakeOutput();
+    const bot_moveresult_t result = Think({PLAT.mins.x - 8, 128, 25}, input);
+    EXPECT_EQ(result.travelType, TRAVELTYPE_ELEVATOR);
+    EXPECT_FALSE(result.flags & MRF_ONPLAT);
+    EXPECT_GT(input.moveDir.x, 0) << "on to the platform";
+    EXPECT_EQ(Test_TakeOutput(), "");
 }
 
 TEST_F(Standing, OnAnythingElseTheBotIsBlocked) {

@@ -1,5 +1,6 @@
 """A long run that CI leaves out: a client and a dedicated server, each losing a fifth of what it receives, through
-many map changes and reconnects. Memory, the hunk and open files must stay flat once the first few are past.
+many map changes, between the sample's two maps in turn, and reconnects. Memory, the hunk and open files must stay flat
+once the first few are past.
 
     NEMRA=$PWD/build/linux/nemra python3 -B tests/e2e/soak.py [MAP_CHANGES [RECONNECTS]]
 
@@ -19,6 +20,7 @@ SETTLED = 10  # rounds after which the figures must no longer grow
 # What a figure may still rise by after that: zone strings such as setting values change their length, and the
 # allocator may still take on some resident memory.
 SLACK = {"main zone": 256, "small zone": 256, "rss": 4 << 20}
+MAPS = ("course", "mill")
 
 
 def state(client):
@@ -37,13 +39,15 @@ def figures(engine):
 
 
 def soak(rounds, step, client, server):
-    """Runs the step `rounds` times, and returns the figures of both engines at the start, after SETTLED and at the end."""
+    """Runs the step with each round's number, `rounds` times, and returns the figures of both engines at the start,
+    after SETTLED and at the end. The end is the last round that ends on the same map as round SETTLED."""
+    last = rounds - (rounds - SETTLED) % len(MAPS)
     taken = {"start": (figures(client), figures(server))}
     for number in range(1, rounds + 1):
-        step()
+        step(number)
         client.expect("CL_InitCGame")
         wait_until(lambda: state(client) == ACTIVE, "the client to be in the game again")
-        if number == SETTLED or number == rounds:
+        if number == SETTLED or number == last:
             taken["after 10" if number == SETTLED else "end"] = (figures(client), figures(server))
     return taken
 
@@ -86,8 +90,9 @@ def main():
         wait_until(lambda: state(client) == ACTIVE, "the client to enter the game")
 
         phases = {
-            f"{map_changes} map changes": soak(map_changes, lambda: server.send("map course"), client, server),
-            f"{reconnects} reconnects": soak(reconnects, lambda: client.send("reconnect"), client, server),
+            f"{map_changes} map changes": soak(map_changes, lambda number: server.send(f"map {MAPS[number % len(MAPS)]}"),
+                                               client, server),
+            f"{reconnects} reconnects": soak(reconnects, lambda number: client.send("reconnect"), client, server),
         }
         grown = []
         for title, taken in phases.items():

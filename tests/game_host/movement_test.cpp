@@ -1,4 +1,4 @@
-// The sample's movement on the sample's course, without its door.
+// The sample's movement on the sample's maps, without their movers.
 #include "shared/movement.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include "collision/collision.h"
 #include "course/course.h"
 #include "map_writer/map_writer.h"
+#include "mill/mill.h"
 #include "shared/rules.h"
 #include "support/test_core.h"
 
@@ -26,9 +27,9 @@ namespace {
 
 class Movement : public testing::Test {
 protected:
-    Movement() {
-        core.AddFile("course.bsp", MapWriter_Write(Course_Scene()));
-        CM_LoadMap("course.bsp", false);
+    explicit Movement(const mapScene_t& scene = Course_Scene()) {
+        core.AddFile("map.bsp", MapWriter_Write(scene));
+        CM_LoadMap("map.bsp", false);
     }
     ~Movement() override { CM_ClearMap(); }
 
@@ -79,6 +80,45 @@ TEST_F(Movement, WanderingNeverEndsInAWall) {
                  400);
             ASSERT_FALSE(Move_Trace(runner.origin, runner.origin, 0).startsolid) << i;
             ASSERT_NE(CM_LeafCluster(CM_PointLeafnum(runner.origin)), NO_CLUSTER) << i;
+        }
+    }
+}
+
+class OnTheMill : public Movement {
+protected:
+    OnTheMill() : Movement(Mill_Scene()) {}
+};
+
+// Pushing forward at the ladder climbs it, whether the runner looks level or up; a swimmer that swims up at the bank
+// steps out onto it. Both come to stand on the floor above, clear of its edge.
+TEST_F(OnTheMill, ForwardClimbsTheLadderAndOutOfTheWater) {
+    constexpr int32_t LOOK_UP = -FULL_TURN / 8;
+    constexpr int32_t BACK = FULL_TURN / 2;
+    struct climb_t {
+        const char* name;
+        vector3_t start;
+        usercmd_t command;
+        float floor;
+        float edge;  // in x
+        float way;   // 1 along +x, -1 along -x
+    } const climbs[] = {
+        {"ladder, looking level", {560, 0, 25}, {.forwardmove = FULL_MOVE}, 160, 640, 1},
+        {"ladder, looking up", {560, 0, 25}, {.angles = {LOOK_UP}, .forwardmove = FULL_MOVE}, 160, 640, 1},
+        {"water", {1620, 0, -100}, {.angles = {0, BACK}, .forwardmove = FULL_MOVE, .upmove = FULL_MOVE}, 0, 1568, -1},
+    };
+    for (const climb_t& climb : climbs) {
+        for (const int msec : {1, 8, 33, 100}) {
+            runner = {.origin = climb.start,
+                      .gravity = RUNNER_GRAVITY,
+                      .speed = RUNNER_SPEED,
+                      .groundEntityNum = ENTITY_NONE};
+            const auto isUp = [&] {
+                return runner.groundEntityNum != ENTITY_NONE &&
+                       (runner.origin.x - climb.edge) * climb.way > RUNNER_BOX.maxs.x;
+            };
+            while (runner.commandTime < 3000 && !isUp()) Hold(climb.command, msec);
+            EXPECT_NEAR(runner.origin.z, climb.floor - RUNNER_BOX.mins.z, 0.2) << climb.name << ", " << msec;
+            EXPECT_TRUE(isUp()) << climb.name << ", " << msec;
         }
     }
 }

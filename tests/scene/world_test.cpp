@@ -120,6 +120,28 @@ TEST_F(World, DamageIsRefusedOrReported) {
     }
 }
 
+// Two arches in a row, the second rising more towards its far end, so that it is cut into more strips across.
+TEST_F(World, PatchesThatTouchAreStitchedWhereTheirStripsDiffer) {
+    const auto arch = [](float nearX, float farX, float nearRise, float farRise) {
+        scenePatch_t patch = {{"5"}, 3, 3};
+        for (const float share : {0.0f, 0.5f, 1.0f})
+            for (const float y : {-100.0f, 0.0f, 100.0f})
+                patch.points.push_back(
+                    {nearX + (farX - nearX) * share, y, 150 + (y == 0 ? nearRise + (farRise - nearRise) * share : 0)});
+        return patch;
+    };
+    const auto stitched = [&](std::vector<scenePatch_t> patches) {
+        r.StartWithoutDevice();
+        Test_TakeOutput();
+        r.LoadMap(MapWriter_Serialize(MapWriter_CompileDrawn(Test_Rooms(), {.decor = {.patches = patches}})));
+        const std::string said = Test_TakeOutput();
+        return std::stoi(said.substr(said.find("stitched ") + 9));
+    };
+
+    EXPECT_GT(stitched({arch(-150, 0, 20, 20), arch(0, 150, 20, 90)}), 0);
+    EXPECT_EQ(stitched({arch(-150, -10, 20, 20), arch(0, 150, 20, 90)}), 0) << "apart";
+}
+
 TEST_F(World, QueriesWithoutOneAnswerNothing) {
     r.StartWithoutDevice();
     EXPECT_EQ(Test_ErrorOf([&] { r->RE_LoadWorldMap("none"); }), "RE_LoadWorldMap: couldn't load none");

@@ -128,6 +128,43 @@ mapRange_t Append(std::vector<int32_t>& lump, const std::vector<int32_t>& number
     return range;
 }
 
+bool SharesAPoint(std::span<const worldVertex_t> a, std::span<const worldVertex_t> b) {
+    constexpr float SAME_POINT_DISTANCE = 0.1f;
+    return std::ranges::any_of(a, [&](const worldVertex_t& p) {
+        return std::ranges::any_of(
+            b, [&](const worldVertex_t& q) { return Vec3_Distance(p.position, q.position) <= SAME_POINT_DISTANCE; });
+    });
+}
+
+// Patches that touch, directly or through others, are given the bounds of them all as their level-of-detail
+// bounds: the renderer takes patches with the same ones for neighbours, and closes the cracks between their strips.
+void ShareDetailBounds(mapLumps_t& lumps) {
+    std::vector<int32_t> patches;
+    for (int32_t i = 0; i < Count(lumps.surfaces); ++i)
+        if (lumps.surfaces[i].kind == MAPSURF_PATCH) patches.push_back(i);
+    const auto pointsOf = [&lumps](int32_t surface) {
+        const mapRange_t range = lumps.surfaces[surface].vertexes;
+        return std::span{lumps.vertexes}.subspan(range.first, range.count);
+    };
+
+    std::vector<size_t> group(patches.size());
+    for (size_t i = 0; i < group.size(); ++i) group[i] = i;
+    const auto root = [&group](size_t i) {
+        while (group[i] != i) i = group[i] = group[group[i]];
+        return i;
+    };
+    for (size_t i = 0; i < patches.size(); ++i)
+        for (size_t j = i + 1; j < patches.size(); ++j)
+            if (root(i) != root(j) && SharesAPoint(pointsOf(patches[i]), pointsOf(patches[j])))
+                group[root(j)] = root(i);
+
+    std::vector<bounds_t> bounds(patches.size(), Bounds_Clear());
+    for (size_t i = 0; i < patches.size(); ++i)
+        for (const worldVertex_t& point : pointsOf(patches[i])) Bounds_AddPoint(point.position, bounds[root(i)]);
+    for (size_t i = 0; i < patches.size(); ++i)
+        std::ranges::copy(std::array{bounds[root(i)].mins, bounds[root(i)].maxs}, lumps.surfaces[patches[i]].vectors);
+}
+
 void AddTree(compiler_t& compiler, const tree_t& tree) {
     mapLumps_t& lumps = compiler.lumps;
     for (const treeNode_t& node : tree.nodes) {
@@ -170,6 +207,7 @@ mapLumps_t MapWriter_Compile(const mapScene_t& scene, const surfaceMaker_t& addS
         if (entity.origin) origins.push_back(*entity.origin);
     }
     if (lumps.shaders.empty()) MapWriter_Shader(lumps, {});
+    ShareDetailBounds(lumps);
 
     tree_t tree = Tree_Build(scene.world);
     Tree_Flood(tree, origins);

@@ -33,13 +33,14 @@ struct mapLumps_t {
 // that it appends become the model's, and those of the world are listed in the leafs that they touch.
 using surfaceMaker_t = std::function<void(const sceneModel_t& model, mapLumps_t& lumps)>;
 
-// Without a maker the only surfaces are the patches.
+// Without a maker the only surfaces are the patches. Patches that touch share their level-of-detail bounds.
 mapLumps_t MapWriter_Compile(const mapScene_t& scene, const surfaceMaker_t& addSurfaces = {});
 
 // The shader's number; a new one is appended.
 int32_t MapWriter_Shader(mapLumps_t& lumps, const sceneShader_t& shader);
 
-// Appends it as a surface whose texture repeats once between every other control point.
+// Appends it as a surface whose texture repeats once between every other control point, with its own bounds for
+// its level of detail.
 void MapWriter_AddPatch(mapLumps_t& lumps, const scenePatch_t& patch);
 
 std::vector<uint8_t> MapWriter_Serialize(const mapLumps_t& lumps);

@@ -3,3 +3,9 @@
 {
     praise, ", ", 0, "!";
 }
+
+// A question that names the bot, about what turns here.
+[&name, (1, "how is the ", 0, "?")] = 3
+{
+    "the ", 0, " turns well, thank you";
+}

@@ -350,7 +350,8 @@ bool BotOnMover(vector3_t origin, int entity, const aas_reach_link_t& reach) {
     const world_trace_t trace =
         TraceBody(Vec3_Raised(origin, ABOVE), FEET, Vec3_Raised(origin, -BELOW), entity, MASK_MOVER_FLOOR);
     if (trace.startSolid || trace.allSolid) return false;
-    return trace.entity != ENTITY_NONE && AAS_EntityModelNum(trace.entity) == model;
+    // The world is no mover, and its number may lie beyond the entities that the module declared.
+    return !IsNoEntity(trace.entity) && AAS_EntityModelNum(trace.entity) == model;
 }
 
 bool BotMoverIsDown(const aas_reach_link_t& reach) {

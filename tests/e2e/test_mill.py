@@ -1,0 +1,220 @@
+"""The sample's second map, the mill, where runners and bots meet movers, a ladder, water, a teleporter and a jump pad."""
+import re
+import subprocess
+
+from harness import EngineTest, wait_until
+from user import Window, xdotool
+
+FINISH = r"^Runner finished in (\d+)\.\d+$"
+DONE = r"^Runner: course finished$"
+LIMIT = 30  # seconds of the mill's clock; the bot's run takes about 15
+TITLE = "Nemra tolmar2021"
+
+# The bobbing platform swings round once in this time: it is at the far ledge a quarter of the way round, and at the
+# near one three quarters of the way. It stays within a few units of either for more than a second.
+BOB_PERIOD_MSEC = 8000
+BOB_AT_FAR_LEDGE_MSEC, BOB_AT_NEAR_LEDGE_MSEC = 2000, 6000
+BOB_STAY_MSEC = 500  # either side of those
+PIT_EDGE = 832  # of the near ledge
+WALKING_SPEED = 160  # units a second, with Shift held
+
+# From the start the runner looks along +x at the yard's far wall, 90 degrees high on a 4:3 window and wider on a
+# wider one. On the wall are the screen, on the right of the door, and the window onto it, on the left; the lamp
+# swings across in front, to the left (+y) a quarter of the way round and to the right three quarters of the way.
+WIDTH, HEIGHT = 640, 360
+EYE = (48, 0, 50)
+WALL_X = 383
+SCREEN = ((-118, -74), (46, 146))  # y and z, a little inside its edges
+WINDOW = ((82, 110), (62, 130))
+LAMP_PERIOD_MSEC = 4000
+LAMP_LEFT_MSEC, LAMP_RIGHT_MSEC = 1000, 3000
+LAMP_NEAR_MSEC = 600  # either side of those, when the lamp is still well over to its side
+
+# The three water wheels, one of each kind of model file, turn round a y axis in a row across the cistern, each
+# 40 units in radius; their four paddles come round again every quarter of a turn, that is every second. Half of
+# that apart, the pictures differ most.
+WHEELS_X, WHEELS_Z = 1650, 120
+WHEEL_YS = (-120, 0, 120)
+WHEEL_RADIUS = 40
+WHEEL_HALF_ROUND_MSEC = 500
+
+
+def on_screen(eye, x, y, z):
+    """The pixel that shows the point to a runner at the eye that looks along +x."""
+    distance = x - eye[0]
+    return (WIDTH / 2 * (1 - (y - eye[1]) / distance / (0.75 * WIDTH / HEIGHT)),
+            HEIGHT / 2 * (1 - (z - eye[2]) / distance / 0.75))
+
+
+def region(eye, x, ys, zs):
+    """As an ffmpeg crop of the pixels that show that upright rectangle at x."""
+    (left, top), (right, bottom) = on_screen(eye, x, ys[1], zs[1]), on_screen(eye, x, ys[0], zs[0])
+    return f"crop={int(right - left)}:{int(bottom - top)}:{int(left)}:{int(top)}"
+
+
+def pictures(client, name, scale, pixel_format, *crops):
+    """Parts of a screenshot, shrunk as ffmpeg shrinks them, as bytes."""
+    path = client.game / "screenshots" / f"{name}.jpg"
+    client.run(f"screenshotJPEG {name}")
+    wait_until(path.exists, "the screenshot")
+    parts = []
+    for crop in crops:
+        scaled = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", path, "-vf", f"{crop},{scale}:flags=area",
+                                 "-f", "rawvideo", "-pix_fmt", pixel_format, "-"], capture_output=True, check=True)
+        parts.append(scaled.stdout)
+    path.unlink()
+    return parts
+
+
+def colours(client, name, *crops):
+    """The mean colour of each part of a screenshot."""
+    return [tuple(part) for part in pictures(client, name, "scale=1:1", "rgb24", *crops)]
+
+
+def mean_difference(a, b):
+    return sum(abs(x - y) for x, y in zip(a, b)) / len(a)
+
+
+def is_mostly(colour, channel):
+    return all(colour[channel] > colour[other] + 100 for other in range(3) if other != channel)
+
+
+class MillTest(EngineTest):
+    def test_a_bot_runs_the_mill_and_answers_a_question(self):
+        engine = self.server("devmap mill", vm_game=2, bot_enable=1)
+        engine.expect("^AAS initialized.$")
+        engine.send("timescale 10; addbot")
+        engine.expect(r"^loaded runner from bots/runner_t\.c$")
+
+        # The reply chats match the question and take the word that it asks about.
+        engine.send("say Runner, how is the wheel?")
+        engine.expect(r"^Runner: the wheel turns well, thank you$")
+        self.assertLess(int(engine.expect(FINISH)[1]), LIMIT)
+        engine.expect(DONE)
+        engine.quit()
+
+    def test_the_yard_shows_its_clip_through_its_window_and_its_lamp_lights_the_wall_it_nears(self):
+        client = self.client("devmap mill", r_customWidth=WIDTH, r_customHeight=HEIGHT)
+        player = Player(self, client)
+        wait_until(lambda: "predicted" in client.run("where"), "the mill")
+
+        # The clip is red for half a second and then blue; the window shows the screen as the camera in front sees it.
+        screen, window = region(EYE, WALL_X, *SCREEN), region(EYE, WALL_X, *WINDOW)
+        for channel in 0, 2:
+            wait_until(lambda: all(is_mostly(colour, channel) for colour in colours(client, "clip", screen, window)),
+                       f"the screen and the window to show colour {channel}")
+
+        # In each way of drawing dynamic lights, the half of the wall that the lamp is at is the brighter.
+        halves = f"crop={WIDTH // 2}:{HEIGHT}:0:0", f"crop={WIDTH // 2}:{HEIGHT}:{WIDTH // 2}:0"
+        for mode in 0, 1, 2:
+            client.run(f"r_dlightMode {mode}")
+            for phase, lit in (LAMP_LEFT_MSEC, 0), (LAMP_RIGHT_MSEC, 1):
+                def lit_as_the_lamp_stands():
+                    time = player.where()[3]
+                    brightness = [sum(colour) for colour in colours(client, "lamp", *halves)]
+                    near = abs(time % LAMP_PERIOD_MSEC - phase) < LAMP_NEAR_MSEC
+                    return near and brightness[lit] - brightness[1 - lit] > 30
+                wait_until(lit_as_the_lamp_stands, f"the lamp to light the wall it nears in mode {mode}")
+        self.assertNotRegex(client.output, "(?i)couldn't load|could not load")
+        client.quit()
+
+    def test_a_player_runs_the_mill_by_the_keys(self):
+        client = self.client("devmap mill")
+        wait_until(lambda: "predicted" in client.run("where"), "the mill")
+        Window(TITLE)
+        player = Player(self, client)
+
+        # Straight on through the door and up the ladder, to wait on the balcony, short of the pit.
+        player.hold("w")
+        player.until(lambda x, y, z, time: z > 150, "the top of the ladder")
+        player.release("w")
+        wait_until(lambda: player.where()[:3] == player.where()[:3], "the runner to stand on the balcony")
+
+        # A walk that ends at the edge when the platform is there, then onto it, and off at the far side once it is
+        # there. The platform waits long enough that the keys may be late.
+        x = player.where()[0]
+        walk_msec = (PIT_EDGE - x) * 1000 // WALKING_SPEED
+        until_there = lambda time: (BOB_AT_NEAR_LEDGE_MSEC - time) % BOB_PERIOD_MSEC
+        player.until_server(lambda x, y, z, time: until_there(time) <= walk_msec, "the time to set off")
+        player.hold("shift", "w")
+        player.until(lambda x, y, z, time: x >= PIT_EDGE + 16, "the runner to step onto the platform")
+        player.release("w", "shift")
+        far = lambda time: abs(time % BOB_PERIOD_MSEC - BOB_AT_FAR_LEDGE_MSEC) < BOB_STAY_MSEC
+        player.until_server(lambda x, y, z, time: far(time), "the platform to carry the runner across")
+        self.assertGreater(player.where()[2], 150, "the runner fell into the pit")
+
+        # The teleporter leads down to the cistern. Standing still there, the runner sees each of the wheels turn.
+        player.hold("w")
+        player.until(lambda x, y, z, time: x >= 1440 and z < 100, "the teleporter")
+        player.release("w")
+        wait_until(lambda: player.where()[:3] == player.where()[:3], "the runner to stand")
+        x, y, z, time = player.where()
+        eye = (x, y, z + 26)
+        wheels = [region(eye, WHEELS_X, (side - WHEEL_RADIUS, side + WHEEL_RADIUS),
+                         (WHEELS_Z - WHEEL_RADIUS, WHEELS_Z + WHEEL_RADIUS)) for side in WHEEL_YS]
+        before = pictures(client, "wheels", "scale=16:16", "gray", *wheels)
+        player.until(lambda x, y, z, now: now >= time + WHEEL_HALF_ROUND_MSEC, "the wheels to turn")
+        after = pictures(client, "wheels", "scale=16:16", "gray", *wheels)
+        for kind, earlier, later in zip(("MD3", "MDR", "IQM"), before, after):
+            self.assertGreater(mean_difference(earlier, later), 8, f"the {kind} wheel")
+
+        # Into the water, under the wall and out on the far side.
+        player.hold("w")
+        player.until(lambda x, y, z, time: z < 10, "the water")
+        player.hold("c")
+        player.until(lambda x, y, z, time: z <= -140, "the dive")
+        player.release("c")
+        player.until(lambda x, y, z, time: x >= 1740, "the way under the wall")
+        player.hold("space")
+        player.until(lambda x, y, z, time: x >= 1890 and z >= 20, "the far bank")
+        player.release("space")
+
+        # The lift rises with the runner, and the jump pad throws it up into the loft with the finish line.
+        player.until(lambda x, y, z, time: z >= 200, "the lift")
+        player.until(lambda x, y, z, time: z >= 370, "the jump pad")
+        self.assertLess(int(client.expect(r"finished in (\d+)\.\d+")[1]), 2 * LIMIT)
+        player.release("w")
+        client.quit()
+
+
+class Player:
+    """A player at the keyboard, who watches where the runner is and what the clock says."""
+
+    def __init__(self, test, client):
+        self.client = client
+        self.held = set()
+        test.addCleanup(self.let_go)
+
+    def where(self):
+        """The predicted place and the client's time, by which it draws."""
+        return self.where_and_when()[:4]
+
+    def where_and_when(self):
+        """The same and the server's time of the last snapshot, by which the server moves things."""
+        text = self.client.run("where")
+        x, y, z = map(int, re.search(r"predicted (-?\d+) (-?\d+) (-?\d+)", text).groups())
+        drawn, moved = map(int, re.search(r"^at (\d+), the server at (\d+)$", text, re.M).groups())
+        return x, y, z, drawn, moved
+
+    def hold(self, *keys):
+        for key in keys:
+            xdotool("keydown", key)
+            self.held.add(key)
+
+    def release(self, *keys):
+        for key in keys:
+            xdotool("keyup", key)
+            self.held.discard(key)
+
+    def let_go(self):
+        self.release(*list(self.held))
+
+    def until(self, condition, what):
+        return wait_until(lambda: condition(*self.where()), what)
+
+    def until_server(self, condition, what):
+        """Until the condition holds of the place and the server's time."""
+        def holds():
+            x, y, z, _, moved = self.where_and_when()
+            return condition(x, y, z, moved)
+        return wait_until(holds, what)

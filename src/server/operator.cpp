@@ -200,7 +200,7 @@ constexpr commandDefinition_t OPERATOR_COMMANDS[] = {
     {"status", WhileRunning<SV_PrintStatus>},
     {"dumpuser", WhileRunning<SV_DumpUser_f>},
     {"map_restart", WhileRunning<SV_MapRestart_f>, nullptr, CMD_STOPS_MODULES},
-    {"sectorlist", SV_SectorList_f},
+    {"sectorlist", WhileRunning<SV_SectorList_f>},
     {"map", SV_Map_f, CompleteMapName, CMD_STOPS_MODULES},
     {"cpm", SV_Map_f, CompleteMapName, CMD_STOPS_MODULES},
     {"vy3", SV_Map_f, CompleteMapName, CMD_STOPS_MODULES},
@@ -210,8 +210,8 @@ constexpr commandDefinition_t OPERATOR_COMMANDS[] = {
     {"spmap", SV_Map_f, CompleteMapName, CMD_STOPS_MODULES},
     {"spdevmap", SV_Map_f, CompleteMapName, CMD_STOPS_MODULES},
     {"killserver", [] { SV_Shutdown("killserver"); }, nullptr, CMD_STOPS_MODULES},
-    {"filter", SV_Filter_f},
-    {"filtercmd", SV_FilterCmd_f},
+    {"filter", WhileRunning<SV_Filter_f>},
+    {"filtercmd", WhileRunning<SV_FilterCmd_f>},
 };
 
 constexpr commandDefinition_t DEDICATED_COMMANDS[] = {

@@ -86,6 +86,7 @@ void Cmd_SetReach(const char* name, commandReach_t reach);
 
 // False for a name that is no command.
 bool Cmd_StopsModules(std::string_view name);
+
 void Cmd_RemoveCommand(const char* name);
 void Cmd_RemoveAllCommands();
 

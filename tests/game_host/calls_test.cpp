@@ -32,7 +32,7 @@ protected:
 TEST(GameModule, ItsCommandsThatStopItRunWhenItsFrameIsOver) {
     const std::string frame = Str_Format("local 24; load4; const %i; ne other; const 0; arg 8; const %i; arg 12; "
                                          "syscall %i; pop; other: const 0",
-                                         GAME_RUN_FRAME, Puppet::SCRATCH, trap_SendConsoleCommand);
+                                         GAME_RUN_FRAME, Puppet::SCRATCH, static_cast<int>(trap_SendConsoleCommand));
     for (const vmInterpret_t mode : {VMI_BYTECODE, VMI_COMPILED}) {
         for (const char* command : {"killserver", "map test", "devmap test", "spmap test", "map_restart 0"}) {
             SCOPED_TRACE(Str_Format("%s in mode %i", command, mode));

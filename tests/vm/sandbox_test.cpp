@@ -272,8 +272,9 @@ TEST(Sandbox, NoModuleEndsTheProcessOrIsFreedUnderItsOwnCall) {
                 Test_TakeOutput();
                 EXPECT_EQ(Test_ErrorOf([vm] { VM_Call(vm, 0); }), "no error") << text;
                 EXPECT_EQ(stopsRun, 0) << text;
-                if (calls.saysWhen && *text != '\0')
+                if (calls.saysWhen && *text != '\0') {
                     EXPECT_THAT(Test_TakeOutput(), HasSubstr("turning EXEC_NOW")) << text;
+                }
 
                 Cbuf_Execute();
                 EXPECT_EQ(std::exchange(stopsRun, 0), 1) << text;

@@ -56,6 +56,20 @@ TEST(GameModule, ItsCommandsThatStopItRunWhenItsFrameIsOver) {
     }
 }
 
+// What the engine's state shows cannot be changed by the module: a server that says it is not running would be
+// started a second time by the next map.
+TEST_F(GameCalls, TheEnginesStateIsNotTheModulesToSet) {
+    for (const char* name : {"sv_running", "cl_running"}) {
+        buffer_t text{};
+        std::strcpy(text.data(), name);
+        Test_TakeOutput();
+        game.Call(trap_Cvar_Set, {game.Put(text), game.Put("0")});
+        EXPECT_THAT(Test_TakeOutput(), HasSubstr("Restricted source tried to set")) << name;
+    }
+    EXPECT_EQ(Test_ErrorOf([] { Test_Run("map test"); }), "no error");
+    EXPECT_EQ(sv.state, SS_GAME);
+}
+
 TEST_F(GameCalls, NumbersBetweenTheRangesAreRefused) {
     for (const int32_t number : {-1, 46, 99, 114, 212, 319, 424, 582, 701})
         EXPECT_EQ(ErrorOf(gameSyscall_t{number}, {}), Str_Format("Bad game system trap: %i", number));

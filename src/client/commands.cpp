@@ -70,10 +70,10 @@ constexpr commandDefinition_t COMMANDS[] = {
     {"cmd", CL_ForwardToServer_f},
     {"configstrings", ListConfigstrings},
     {"clientinfo", PrintClientInfo},
-    {"snd_restart", CL_RestartSound_f},
-    {"vid_restart", CL_RestartVideo_f},
-    {"disconnect", CL_Disconnect_f},
-    {"connect", CL_Connect_f},
+    {"snd_restart", CL_RestartSound_f, nullptr, CMD_STOPS_MODULES},
+    {"vid_restart", CL_RestartVideo_f, nullptr, CMD_STOPS_MODULES},
+    {"disconnect", CL_Disconnect_f, nullptr, CMD_STOPS_MODULES},
+    {"connect", CL_Connect_f, nullptr, CMD_STOPS_MODULES},
     {"reconnect", CL_Reconnect_f},
     {"rcon", CL_Rcon_f, CL_CompleteConsoleLine},
     {"showip", NET_PrintLocalAddresses},
@@ -90,7 +90,7 @@ constexpr commandDefinition_t COMMANDS[] = {
 
     {"record", CL_Record_f, CL_CompleteRecordName},
     {"stoprecord", CL_StopRecord_f},
-    {"demo", CL_PlayDemo_f, CL_CompleteDemoName},
+    {"demo", CL_PlayDemo_f, CL_CompleteDemoName, CMD_STOPS_MODULES},
 
     {"localservers", CL_LocalServers_f},
     {"globalservers", CL_GlobalServers_f},

@@ -19,6 +19,7 @@ struct cmdEntry_t {
     std::string name;
     commandFunc_t function = nullptr;
     argCompletionFunc_t complete = nullptr;
+    commandReach_t reach = CMD_LEAVES_MODULES;
 };
 
 // The most recently used comes first.
@@ -62,14 +63,24 @@ void Cmd_SetCompletion(const char* name, argCompletionFunc_t complete) {
     if (const auto entry = Find(name); entry != commands.end()) entry->complete = complete;
 }
 
+void Cmd_SetReach(const char* name, commandReach_t reach) {
+    if (const auto entry = Find(name); entry != commands.end()) entry->reach = reach;
+}
+
+bool Cmd_StopsModules(std::string_view name) {
+    const auto entry = Find(name);
+    return entry != commands.end() && entry->reach == CMD_STOPS_MODULES;
+}
+
 void Cmd_RemoveCommand(const char* name) {
     if (const auto entry = Find(name); entry != commands.end()) commands.erase(entry);
 }
 
 void Cmd_AddCommands(std::span<const commandDefinition_t> definitions) {
-    for (const auto& [name, function, complete] : definitions) {
+    for (const auto& [name, function, complete, reach] : definitions) {
         Cmd_AddCommand(name, function);
         if (complete) Cmd_SetCompletion(name, complete);
+        Cmd_SetReach(name, reach);
     }
 }
 

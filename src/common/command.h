@@ -1,13 +1,19 @@
 // Console commands: the buffer of waiting text, the arguments of the running line, and the registry.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "abi/services.h"
 
 constexpr int MAX_COMMAND_ARGUMENTS = 1024;
+
+// Whether running a command may free or restart the modules. No module may be unloaded under its own call, so a
+// module that asks for such a command to run at once has it wait until the module has returned.
+enum commandReach_t : uint8_t { CMD_LEAVES_MODULES, CMD_STOPS_MODULES };
 
 using commandFunc_t = void (*)();
 
@@ -67,12 +73,20 @@ constexpr bool Cmd_IsQuotable(std::string_view text) {
 // The text that was tokenized.
 const char* Cmd_RawText();
 
+// The first argument that the text would give, without touching the arguments; "" when it gives none.
+std::string Cmd_FirstArgument(const char* text);
+
 // Turns these characters into blanks in every argument but the first.
 void Cmd_SanitizeArgs(std::string_view characters);
 
 // A command without a function is a module's: it is offered for completion and handed on like an unknown one.
 void Cmd_AddCommand(const char* name, commandFunc_t function);
 void Cmd_SetCompletion(const char* name, argCompletionFunc_t complete);
+void Cmd_SetReach(const char* name, commandReach_t reach);
+
+// False for a name that is no command.
+bool Cmd_StopsModules(std::string_view name);
+
 void Cmd_RemoveCommand(const char* name);
 void Cmd_RemoveAllCommands();
 
@@ -81,6 +95,7 @@ struct commandDefinition_t {
     const char* name;
     commandFunc_t function;
     argCompletionFunc_t complete = nullptr;
+    commandReach_t reach = CMD_LEAVES_MODULES;
 };
 
 void Cmd_AddCommands(std::span<const commandDefinition_t> definitions);

@@ -17,9 +17,9 @@ struct {
 } arguments;
 
 // The slashes of a URL, as in "http://", start no comment.
-bool StartsLineComment(const char* at) {
+bool StartsLineComment(const char* at, const char* text) {
     if (at[0] != '/' || at[1] != '/') return false;
-    return !(at - arguments.rawText >= 3 && at[-1] == ':' && Char_IsLower(at[-2]));
+    return !(at - text >= 3 && at[-1] == ':' && Char_IsLower(at[-2]));
 }
 
 bool StartsBlockComment(const char* at) {
@@ -27,10 +27,10 @@ bool StartsBlockComment(const char* at) {
 }
 
 // Null when no argument follows.
-const char* SkipToArgument(const char* at) {
+const char* SkipToArgument(const char* at, const char* text) {
     for (;;) {
         while (*at != '\0' && Char_IsBlank(*at)) ++at;
-        if (*at == '\0' || StartsLineComment(at)) return nullptr;
+        if (*at == '\0' || StartsLineComment(at, text)) return nullptr;
         if (!StartsBlockComment(at)) return at;
 
         at = std::strstr(at, "*/");
@@ -39,7 +39,7 @@ const char* SkipToArgument(const char* at) {
     }
 }
 
-std::string_view TakeArgument(const char*& at, bool honourQuotes) {
+std::string_view TakeArgument(const char*& at, const char* text, bool honourQuotes) {
     if (honourQuotes && *at == '"') {
         const std::string_view quoted{at + 1, std::strcspn(at + 1, "\"")};
         at = quoted.data() + quoted.size();
@@ -48,7 +48,8 @@ std::string_view TakeArgument(const char*& at, bool honourQuotes) {
     }
 
     const char* start = at;
-    while (!Char_IsBlank(*at) && !(honourQuotes && *at == '"') && !StartsLineComment(at) && !StartsBlockComment(at))
+    while (!Char_IsBlank(*at) && !(honourQuotes && *at == '"') && !StartsLineComment(at, text) &&
+           !StartsBlockComment(at))
         ++at;
     return {start, at};
 }
@@ -60,14 +61,19 @@ void Tokenize(const char* text, bool honourQuotes) {
 
     char* out = arguments.storage;
     const char* at = arguments.rawText;
-    while (arguments.count < MAX_COMMAND_ARGUMENTS && (at = SkipToArgument(at))) {
+    while (arguments.count < MAX_COMMAND_ARGUMENTS && (at = SkipToArgument(at, arguments.rawText))) {
         arguments.values[arguments.count++] = out;
-        out = std::ranges::copy(TakeArgument(at, honourQuotes), out).out;
+        out = std::ranges::copy(TakeArgument(at, arguments.rawText, honourQuotes), out).out;
         *out++ = '\0';
     }
 }
 
 }  // namespace
+
+std::string Cmd_FirstArgument(const char* text) {
+    const char* at = SkipToArgument(text, text);
+    return at ? std::string{TakeArgument(at, text, true)} : std::string{};
+}
 
 void Cmd_TokenizeString(const char* text) {
     Tokenize(text, true);

@@ -46,6 +46,12 @@ uint32_t AllowedModuleFlags(const char* name, uint32_t flags) {
     return flags & ~NOT_FOR_MODULES;
 }
 
+// A full table is fatal for the engine, which cannot go on without its variables; a module that fills it is stopped.
+void NeedRoomForModule(const char* name) {
+    if (Cvar_FreeRecords() == 0 && !Cvar_FindVar(name))
+        Com_Error(ERROR_DROP, "Error: Too many cvars, cannot create a new one!");
+}
+
 }  // namespace
 
 const char* Cvar_InfoString(uint32_t flag, bool* truncated) {
@@ -82,6 +88,7 @@ void Cvar_WriteArchiveVars(std::string& file) {
 
 void Cvar_SetFromVM(const char* name, const char* value) {
     if (!(Cvar_GetFlags(name) & CLOSED_TO_MODULES)) {
+        if (value) NeedRoomForModule(name);
         Cvar_Set(name, value);
     } else if (value) {
         Com_Printf("^3Restricted source tried to set \"%s\" to \"%s\"\n", name, value);
@@ -104,6 +111,7 @@ void Cvar_RegisterForVM(vmCvarCopy_t* copy, const char* name, const char* defaul
                       flags & ~var->flags ? " and new flags" : "");
         if (restricted && (var->flags & CVAR_HIDDEN_FROM_VM)) return;
     } else {
+        NeedRoomForModule(name);
         var = Cvar_Get(name, defaultValue, flags | CVAR_FROM_VM);
     }
     if (!copy || !var) return;

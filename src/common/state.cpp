@@ -73,10 +73,12 @@ void Com_CreateFrameCvars() {
 
     com.cl_paused = Cvar_Get("cl_paused", "0", CVAR_ROM);
     com.cl_packetdelay = Cvar_Get("cl_packetdelay", "0", CVAR_CHEAT);
-    com.cl_running = Cvar_Get("cl_running", "0", CVAR_ROM | CVAR_NO_COMPLETION);
+    // They show what runs, and the engine decides by them: a module's forced set would make it start a server or a
+    // client twice, or shut down one that never ran.
+    com.cl_running = Cvar_Get("cl_running", "0", CVAR_ROM | CVAR_NO_COMPLETION | CVAR_PROTECTED);
     com.sv_paused = Cvar_Get("sv_paused", "0", CVAR_ROM);
     com.sv_packetdelay = Cvar_Get("sv_packetdelay", "0", CVAR_CHEAT);
-    com.sv_running = Cvar_Get("sv_running", "0", CVAR_ROM | CVAR_NO_COMPLETION);
+    com.sv_running = Cvar_Get("sv_running", "0", CVAR_ROM | CVAR_NO_COMPLETION | CVAR_PROTECTED);
 
     com.buildScript = Cvar_Get("com_buildScript", "0", 0);
     Cvar_Get("com_errorMessage", "", CVAR_ROM | CVAR_KEEP_ON_RESTART);

@@ -64,7 +64,7 @@ void Com_GameRestart_f() {
 
 constexpr commandDefinition_t COMMANDS[] = {
     {"writeconfig", Com_WriteConfig_f, Com_CompleteWriteConfig},
-    {"game_restart", Com_GameRestart_f},
+    {"game_restart", Com_GameRestart_f, nullptr, CMD_STOPS_MODULES},
 };
 
 }  // namespace

@@ -107,9 +107,10 @@ void BecomeClient() {
     CL_StartHunkUsersIfRunning();
 }
 
-// A user's change is latched, and getting the variable applies it.
+// Only a forced set changes the mode at once. What a user types, and what cvar_restart or game_restart set back, is
+// latched and waits for the next start: a dedicated server has no display to become a client on.
 void FollowDedicatedSetting() {
-    if (!com.dedicated->modified && !com.dedicated->latchedText) return;
+    if (!com.dedicated->modified) return;
 
     Cvar_Get("dedicated", "0", 0);
     com.dedicated->modified = false;

@@ -84,6 +84,7 @@ void CreateSettingsAndCommands() {
 
     if (com.developer->intValue) Cmd_AddCommands(DEVELOPER_COMMANDS);
     Cmd_AddCommand("quit", Com_Quit_f);
+    Cmd_SetReach("quit", CMD_STOPS_MODULES);
     Cmd_AddCommand("changeVectors", MSG_ChangeVectors_f);
     Com_AddConfigCommands();
 }

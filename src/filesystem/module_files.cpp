@@ -1,5 +1,6 @@
 // Files as modules reach them.
 #include "base/error.h"
+#include "base/path.h"
 #include "base/print.h"
 #include "filesystem/handles.h"
 
@@ -27,6 +28,17 @@ File OpenByMode(const char* name, fsOpenMode_t mode, errorCode_t badModeError) {
     Com_Error(badModeError, "FSH_FOpenFile: bad mode %i", mode);
 }
 
+// For the engine such a name is a fault of its own and fatal; a module is only refused, and sees a failed open.
+bool IsRefusedToModule(const char* name, fsOpenMode_t mode) {
+    if (mode == FS_MODE_READ || !name) return false;
+    const std::string extension{Path_GuardedExtension(name, false)};
+    if (extension.empty()) return false;
+
+    const char* operation = mode == FS_MODE_WRITE ? "FS_FOpenFileWrite" : "FS_FOpenFileAppend";
+    Com_Printf("^3%s: Not allowed to manipulate '%s' due to %s extension\n", operation, name, extension.c_str());
+    return true;
+}
+
 }  // namespace
 
 File FSH_FOpenFile(const char* name, fsOpenMode_t mode) {
@@ -35,6 +47,10 @@ File FSH_FOpenFile(const char* name, fsOpenMode_t mode) {
 
 int FS_VM_OpenFile(const char* name, fileHandle_t* handle, fsOpenMode_t mode, fsOwner_t owner) {
     if (!handle) return name && mode == FS_MODE_READ ? FS_FileLength(name) : -1;
+    if (IsRefusedToModule(name, mode)) {
+        *handle = 0;
+        return -1;
+    }
 
     File file = OpenByMode(name, mode, ERROR_DROP);
     if (file) FS_FindHandle(file)->owner = owner;

@@ -245,7 +245,7 @@ void SV_Filter_f() {
             "Default duration unit is minutes, h(ours), d(ays), w(eeks), m(onths) suffixes can also be specified.\n",
             Cmd_Argv(0));
 
-    client_t* player = Cvar_IsOn(com.sv_running) ? SV_PlayerOfArgument() : nullptr;
+    client_t* player = SV_PlayerOfArgument();
     if (!player) return Com_Printf("Unknown client '%s'\n", Cmd_Argv(1));
     const auto ban = ReadBan(*player);
     if (!ban) return;

@@ -26,7 +26,8 @@ struct {
 soundHandle_t S_FindName(const char* name) {
     std::string key = Str_Lowered(name);
     if (const auto found = registry.handles.find(key); found != registry.handles.end()) return found->second;
-    if (registry.sounds.size() == MAX_SOUNDS) Com_Error(ERROR_FATAL, "S_FindName: out of sfx_t");
+    // Only the modules register sounds: one that asks for too many is stopped, and the engine goes on.
+    if (registry.sounds.size() == MAX_SOUNDS) Com_Error(ERROR_DROP, "S_FindName: out of sfx_t");
 
     const auto handle = static_cast<soundHandle_t>(registry.sounds.size());
     registry.sounds.push_back({.name = name});

@@ -24,7 +24,7 @@ void S_BeginRegistration();
 // Forgets every sound.
 void S_ClearRegistry();
 
-// 0 when the sound cannot be had. Too many names are fatal.
+// 0 when the sound cannot be had. Too many names are a drop error.
 soundHandle_t S_RegisterSound(const char* name);
 
 // The sound, loaded again if it was paged out. Null, with a message in the caller's name, for a bad handle.

@@ -57,6 +57,21 @@ void CopyVariablesWithFlag(const SyscallArgs& args) {
     args.CopyText(2, visible);
 }
 
+// Run at once, a command that stops the modules would do so under the module's own call, and so would any in the
+// rest of the buffer. Such a command waits in front of the buffer instead, and the buffer runs when it always does.
+void ExecuteText(const SyscallArgs& args) {
+    execWhen_t when = VM_ExecWhen(args, 1);
+    const char* text = args.IsNull(2) ? "" : args.Text(2);
+    if (when != EXEC_NOW) return Cbuf_ExecuteText(when, text);
+    if (*text == '\0') return;
+
+    if (Cmd_StopsModules(Cmd_FirstArgument(text))) {
+        Com_Printf("^3turning EXEC_NOW '%.11s' into EXEC_INSERT\n", text);
+        when = EXEC_INSERT;
+    }
+    Cbuf_ExecuteText(when, text);
+}
+
 fsOwner_t Owner(const SyscallArgs& args) {
     constexpr fsOwner_t OWNERS[VM_SLOT_COUNT] = {FS_OWNER_GAME, FS_OWNER_CGAME, FS_OWNER_UI};
     return OWNERS[args.Module().slot];
@@ -171,7 +186,7 @@ std::optional<intptr_t> Serve(gameSyscall_t call, const SyscallArgs& args) {
     using enum gameSyscall_t;
     switch (call) {
     case trap_Cvar_VariableIntegerValue: return Cvar_GetIntegerValue(args.Text(1));
-    case trap_SendConsoleCommand: Cbuf_ExecuteText(VM_ExecWhen(args, 1), args.IsNull(2) ? "" : args.Text(2)); return 0;
+    case trap_SendConsoleCommand: ExecuteText(args); return 0;
     case trap_FS_GetFileList: return ListFiles(args);
     case trap_MatrixMultiply: args.Out<axis_t>(3) = Matrix3_Multiply(args.In<axis_t>(1), args.In<axis_t>(2)); return 0;
     case trap_AngleVectors: StoreViewVectors(args); return 0;
@@ -203,6 +218,7 @@ std::optional<intptr_t> Serve(uiSyscall_t call, const SyscallArgs& args) {
         Cvar_RegisterForVM(nullptr, args.Text(1), args.Text(2), args.Int(3), IsRestricted(args));
         return 0;
     case trap_Cvar_InfoStringBuffer: CopyVariablesWithFlag(args); return 0;
+    case trap_Cmd_ExecuteText: ExecuteText(args); return 0;
     case trap_FS_GetFileList: return ListFiles(args);
     case trap_MemoryRemaining: return Hunk_MemoryRemaining();
     default: return ServeAny(call, args);

@@ -7,8 +7,8 @@
 #include "vm/syscall_args.h"
 
 // Serves the call if, in the numbering of the calling module, it is one of: printing and errors; time and calendar;
-// console variables; the command's arguments; adding and removing commands; console text (but not the user
-// interface's); files and their lists; the memory left; the memory, text and math functions; snapping a vector.
+// console variables; the command's arguments; adding and removing commands; console text; files and their lists; the
+// memory left; the memory, text and math functions; snapping a vector.
 std::optional<intptr_t> VM_SharedSystemCall(const SyscallArgs& args);
 
 // An argument that says when console text runs. Any other number is a drop error.

@@ -165,13 +165,25 @@ TEST(SystemCalls, BadRangesDropAndTheMenuComesBack) {
 }
 
 TEST(SystemCalls, NoModuleIsUnloadedUnderItsOwnCall) {
-    TestClient client;
-    client.server.StartGame();
-    EXPECT_THAT(Test_Run("ui 12 0 'disconnect"), HasSubstr("turning EXEC_NOW 'disconnect' into EXEC_INSERT\n= 0\n"));
-    EXPECT_EQ(cls.state, CONN_DISCONNECTED);
+    for (const vmInterpret_t mode : {VMI_NATIVE, VMI_BYTECODE, VMI_COMPILED}) {
+        TestClient client{ModeSettings(mode)};
+        for (const char* line : {"ui 12 0 'disconnect", "ui 12 0 \"' DISCONNECT now\"", "cg 14 'disconnect"}) {
+            client.server.StartGame();
+            std::string output;
+            EXPECT_EQ(Test_Recover([&] { output = Test_Run(line); }), "no error") << line;
+            EXPECT_THAT(output, HasSubstr("= 0\n")) << line;
+            EXPECT_EQ(cls.state, CONN_DISCONNECTED) << line;
+        }
 
-    client.server.StartGame();
-    EXPECT_EQ(Test_Recover([] { Test_Run("ui 12 0 'DISCONNECT"); }), "Disconnected from server");
+        client.server.StartGame();
+        for (const char* line : {"ui 12 0 'vid_restart", "ui 12 0 'snd_restart"}) {
+            EXPECT_THAT(Test_Run(line), HasSubstr("into EXEC_INSERT\n= 0\n")) << line;
+            EXPECT_EQ(Outcome("ui 87"), "= 0") << line;
+        }
+        const std::string refused = Test_Run("ui 13 'evil.so @i1 1; cg 10 'lib.so.6 @i1 2");
+        EXPECT_THAT(refused, HasSubstr("'evil.so' due to so extension\n= -1 0\n"));
+        EXPECT_THAT(refused, HasSubstr("'lib.so.6' due to so.6 extension\n= -1 0\n"));
+    }
 }
 
 TEST(SystemCalls, APureServerAllowsNoNativeModule) {

@@ -106,10 +106,10 @@ class ClientTest(EngineTest):
         await_state(client, ACTIVE)
         self.assertRegex(client.output, r"VM_LoadDLL '.*cgame.*' ok")
 
+        # Typed, a change of mode waits for the next start.
         client.send("dedicated 1")
-        client.expect("Client Shutdown")
-        client.send("dedicated 0")
-        client.expect("ui loaded")
+        client.expect("dedicated will be changed upon restarting.")
+        self.assertEqual(state(client), ACTIVE)
         client.quit()
 
     def play_through_relay(self, legacy):

@@ -76,6 +76,19 @@ class ServerTest(EngineTest):
         self.assertEqual(self.peer().ask('rcon "open sesame" status'), "print\nServer is not running.\n")
         self.engine.quit()
 
+    def test_an_operator_may_reset_and_switch_mods_and_keep_the_server(self):
+        self.serve(rconPassword="open")
+        reply = self.peer().ask("rcon open game_restart velkor")
+        self.assertIn("dedicated will be changed upon restarting.", reply)
+        self.engine.run("cvar_restart")
+        self.assertEqual(self.peer().ask("rcon open status"), "print\nNo rconpassword set on the server.\n")
+
+        self.assertIn("Server is not running.", self.engine.run("status"))
+        self.assertIn("-" * 35, self.engine.run("map course"))
+        self.assertEqual(pairs(self.peer().ask("getinfo x").split("\n")[1])["mapname"], "course")
+        self.assertNotRegex(self.engine.output, "Client|Vulkan|dedicated set to 0")
+        self.engine.quit()
+
     def test_a_flood_is_not_answered(self):
         self.serve()
         flooder = self.peer()

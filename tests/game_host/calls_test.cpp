@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <cstring>
+
 #include "abi/trace.h"
 #include "common/state.h"
 #include "course/course.h"
@@ -25,6 +27,48 @@ protected:
     Puppet game{Course_Scene()};
     const int32_t buffer = game.Put(buffer_t{});
 };
+
+// Asked for at once from the module's frame, a command that ends or replaces the module runs when the frame is over.
+TEST(GameModule, ItsCommandsThatStopItRunWhenItsFrameIsOver) {
+    const std::string frame = Str_Format("local 24; load4; const %i; ne other; const 0; arg 8; const %i; arg 12; "
+                                         "syscall %i; pop; other: const 0",
+                                         GAME_RUN_FRAME, Puppet::SCRATCH, static_cast<int>(trap_SendConsoleCommand));
+    for (const vmInterpret_t mode : {VMI_BYTECODE, VMI_COMPILED}) {
+        for (const char* command : {"killserver", "map test", "devmap test", "spmap test", "map_restart 0"}) {
+            SCOPED_TRACE(Str_Format("%s in mode %i", command, mode));
+            Puppet game{Course_Scene(), frame, mode};
+            buffer_t text{};
+            std::strcpy(text.data(), command);
+            game.Put(text);
+            const int level = sv.serverId;
+            com.frameTime += 1000;
+
+            EXPECT_EQ(Test_ErrorOf([] { SV_Frame(100); }), "no error");
+            EXPECT_EQ(sv.serverId, level);
+            EXPECT_EQ(Test_ErrorOf(Cbuf_Execute), "no error");
+            if (std::string_view{command} == "killserver") {
+                EXPECT_EQ(sv.state, SS_DEAD);
+            } else {
+                EXPECT_EQ(sv.state, SS_GAME);
+                EXPECT_NE(sv.serverId, level);
+            }
+        }
+    }
+}
+
+// What the engine's state shows cannot be changed by the module: a server that says it is not running would be
+// started a second time by the next map.
+TEST_F(GameCalls, TheEnginesStateIsNotTheModulesToSet) {
+    for (const char* name : {"sv_running", "cl_running"}) {
+        buffer_t text{};
+        std::strcpy(text.data(), name);
+        Test_TakeOutput();
+        game.Call(trap_Cvar_Set, {game.Put(text), game.Put("0")});
+        EXPECT_THAT(Test_TakeOutput(), HasSubstr("Restricted source tried to set")) << name;
+    }
+    EXPECT_EQ(Test_ErrorOf([] { Test_Run("map test"); }), "no error");
+    EXPECT_EQ(sv.state, SS_GAME);
+}
 
 TEST_F(GameCalls, NumbersBetweenTheRangesAreRefused) {
     for (const int32_t number : {-1, 46, 99, 114, 212, 319, 424, 582, 701})

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/scalar.h"
+#include "base/text.h"
 #include "bytecode/assembler.h"
 #include "collision/collision.h"
 #include "common/hooks.h"
@@ -12,7 +13,8 @@
 #include "server/server.h"
 #include "server/world.h"
 
-Puppet::Puppet(const mapScene_t& scene, std::string_view mainBody) {
+Puppet::Puppet(const mapScene_t& scene, std::string_view mainBody, vmInterpret_t mode)
+    : core_{Str_Format("+set dedicated 1 +set vm_game %i", mode)} {
     const std::string source = "bss 0xe8000; proc main 16; " + std::string{mainBody} + "; return; endproc";
     core_.AddFile("vm/yagame.yvm", Image_Write(Asm_Assemble(source)));
     core_.AddFile("maps/test.bsp", MapWriter_Write(scene));

@@ -20,7 +20,7 @@ public:
     static constexpr int32_t SCRATCH = 0xe0000;
 
     // `mainBody` is the assembly of the module's entry, without its return.
-    explicit Puppet(const mapScene_t& scene, std::string_view mainBody = "const 0");
+    explicit Puppet(const mapScene_t& scene, std::string_view mainBody = "const 0", vmInterpret_t mode = VMI_COMPILED);
     ~Puppet();
 
     // Starts the map anew, and locates all entities.
@@ -50,7 +50,7 @@ public:
 private:
     int32_t PutBytes(std::span<const uint8_t> bytes);
 
-    TestCore core_{"+set dedicated 1"};
+    TestCore core_;
     vm_t* vm_ = nullptr;
     int32_t scratch_ = SCRATCH;
 };

@@ -68,6 +68,7 @@ TEST_F(Filter, RulesDecideAndMeanTheSameWhenWrittenBack) {
 }
 
 TEST_F(Filter, AFileWithAnErrorBansNobodyAndIsKept) {
+    Start();
     const std::pair<std::string, const char*> cases[] = {
         {"drop\nfname bob drop", "line 2: expecting quoted string with 'fname' key"},
         {"drop\ndate 2020 drop", "expecting quoted string with 'date' key"},
@@ -90,6 +91,7 @@ TEST_F(Filter, AFileWithAnErrorBansNobodyAndIsKept) {
 }
 
 TEST_F(Filter, ItsFileCannotBeCodeOrLieElsewhere) {
+    Start();
     for (const char* name : {"../filter.txt", "vm/yagame.yvm", "x.dll", "x.pk3"}) {
         Cvar_Set("sv_filter", name);
         const std::string before = File();
@@ -117,6 +119,17 @@ TEST_F(Filter, ABanDropsThePlayerOutlastsTheServerAndExpires) {
     EXPECT_EQ(Connect(Test_Address(9), "\\name\\$sv_fps"), "print\nBanned.\n");
     EXPECT_THAT(Connect(Test_Address(3)), StartsWith("connectResponse"));
     EXPECT_THAT(File(), testing::Not(HasSubstr("198.18.0.3")));
+}
+
+TEST_F(Filter, TheServersCommandsWaitForAMap) {
+    for (const char* line : {"kick Ann", "clientkick 0", "status", "dumpuser 0", "map_restart 0", "sectorlist",
+                             "filter Ann", "filtercmd ip \"1.2.3.4\" drop"})
+        EXPECT_EQ(Console(line), "Server is not running.\n") << line;
+    EXPECT_FALSE(std::filesystem::exists(core.GamePath() / Cvar_GetStringValue("sv_filter")));
+
+    Start();
+    EXPECT_THAT(Console("filtercmd ip \"1.2.3.4\" drop"), HasSubstr("filter nodes loaded"));
+    EXPECT_THAT(File(), HasSubstr("1.2.3.4"));
 }
 
 TEST(FilterDates, DurationsFollowTheCalendar) {

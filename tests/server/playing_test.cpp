@@ -121,6 +121,26 @@ TEST_F(Playing, EachMoveRunsOnceAndThePingIsMeasured) {
     EXPECT_EQ(svs.clients[0].ping, 8);
 }
 
+// After some 25 days every clock of the engine wraps. The game goes on across it, and a newcomer still gets in.
+TEST(ServerClock, TheGameGoesOnAcrossTheWrap) {
+    TestServer server;
+    server.WindClockToWrap(1000);
+    server.Start();
+    TestPeer& peer = server.AddPlayer(FAST);
+    const playerState_t before = peer.snapshot.player;
+    server.Tick(250);
+    EXPECT_TRUE(peer.IsPlaying());
+    EXPECT_EQ(peer.snapshot.player.stats[0] - before.stats[0], 250);
+
+    peer.silent = true;
+    for (int frame = 0; frame < 40; ++frame) {
+        peer.Send();
+        server.Tick();
+    }
+    EXPECT_EQ(svs.clients[0].ping, 8);
+    EXPECT_TRUE(server.AddPlayer("\\name\\Bo").IsPlaying());
+}
+
 TEST_F(Playing, ConfigstringsAreCutAtTheirBordersAndWaitForALoadingClient) {
     TestPeer& loader = AddPeer(FAST);
     loader.loading = true;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "base/bytes.h"
+#include "base/scalar.h"
 #include "collision/collision.h"
 #include "common/hooks.h"
 #include "common/state.h"
@@ -102,7 +103,11 @@ std::string TestServer::Console(std::string_view lines) {
 }
 
 void TestServer::Wait(int msec) {
-    com.frameTime = now += msec;
+    com.frameTime = now = Math_WrapAdd(now, msec);
+}
+
+void TestServer::WindClockToWrap(int msecBefore) {
+    Wait(Math_WrapSubtract(Math_WrapSubtract(INT32_MAX, msecBefore), now));
 }
 
 void TestServer::Tick(int frames) {

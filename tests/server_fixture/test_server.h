@@ -29,8 +29,11 @@ public:
     // False when the condition does not come true within a minute of the server's time.
     bool TickUntil(const std::function<bool()>& condition);
 
-    // Lets time pass for the rate limits alone.
+    // Lets time pass for the rate limits alone. The clock wraps, as the engine's do after 24.8 days.
     void Wait(int msec);
+
+    // Sets the clock this far short of its wrap, so that what follows runs across it.
+    void WindClockToWrap(int msecBefore);
 
     // Hands the server a datagram, and returns the texts of its connectionless answers, joined.
     std::string Inject(const netadr_t& from, std::span<const uint8_t> packet);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/bytes.h"
+#include "base/text.h"
 #include "sound/registry.h"
 #include "sound/support/test_sound.h"
 
@@ -33,6 +34,18 @@ TEST(Registry, FindsNamesAndRefusesBadOnes) {
         EXPECT_THAT(Test_TakeOutput(), HasSubstr(message));
     }
     EXPECT_THAT(Test_Run("s_list"), HasSubstr("25354176 bytes free sound buffer memory, 8256 total used"));
+}
+
+TEST(Registry, AModuleThatRegistersTooManySoundsIsStopped) {
+    const TestSound sound;
+    std::optional<engineError_t> error;
+    constexpr int ROOM = 4096;  // names, the default sound's among them
+    for (int name = 0; name < ROOM && !error; ++name)
+        error = Test_Catch([name] { S_Front_RegisterSound(Str_Format("sound/%i.wav", name).c_str(), false); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ERROR_DROP);
+    EXPECT_EQ(error->message, "S_FindName: out of sfx_t");
+    EXPECT_EQ(S_Front_RegisterSound("sound/7.wav", false), 0) << "a known name is found still";
 }
 
 TEST(Registry, ResamplesToTheNearestEarlierFrame) {

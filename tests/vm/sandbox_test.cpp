@@ -3,8 +3,10 @@
 
 #include "base/text.h"
 #include "bytecode/assembler.h"
+#include "common/command.h"
 #include "common/cvar.h"
 #include "vm/fixtures/test_vm.h"
+#include "vm/vm.h"
 
 namespace {
 
@@ -219,6 +221,72 @@ TEST(Sandbox, WithoutTheDataCheckCompiledCodeMasks) {
     const std::string storesItself = "local 8; const 0x20004; store4;" + Repeated("push; negi", 5) +
                                      "local 8; load4; local 8; load4; store4;" + Repeated("pop", 5);
     EXPECT_EQ(Outcome(core, Main(storesItself + "const 6; load1; return"), VMI_COMPILED), "gives 2.");
+}
+
+// What a module asks of the engine must at worst stop that module. A command that would free it under its own call
+// waits until the module has returned, and a file that the engine would never write is refused.
+struct moduleCalls_t {
+    vmSlot_t slot;
+    const char* image;
+    int executeText;
+    bool saysWhen;  // the client game's text is always appended
+    int openFile;
+};
+
+constexpr moduleCalls_t MODULE_CALLS[] = {
+    {VM_GAME, "vm/yagame.yvm", 14, true, 10},
+    {VM_CGAME, "vm/cgame.yvm", 14, false, 10},
+    {VM_UI, "vm/ui.yvm", 12, true, 13},
+};
+
+int stopsRun = 0;
+
+vm_t* Module(const TestVm& core, const moduleCalls_t& calls, vmInterpret_t mode, const std::string& source) {
+    VM_FreeAll();
+    core.AddFile(calls.image, Image_Write(Asm_Assemble(source)));
+    return VM_Create(calls.slot, Test_SystemCalls, mode);
+}
+
+std::string RunText(const moduleCalls_t& calls, const char* text) {
+    const std::string arguments = calls.saysWhen ? "const 0; arg 8; const text; arg 12" : "const text; arg 8";
+    return Str_Format("word 0; data text; text \"%s\"; proc main 16; %s; syscall %i; return; endproc", text,
+                      arguments.c_str(), calls.executeText);
+}
+
+TEST(Sandbox, NoModuleEndsTheProcessOrIsFreedUnderItsOwnCall) {
+    TestVm core;
+    const commandDefinition_t stop[] = {{"stopmodules", [] { ++stopsRun, VM_FreeAll(); }, nullptr, CMD_STOPS_MODULES}};
+    Cmd_AddCommands(stop);
+    const std::string openEvil =
+        "word 0; data name; text \"evil.so\"; data handle; word 7; proc main 24; const name; arg 8; "
+        "const handle; arg 12; const 1; arg 16; syscall %i; const handle; load4; add; return; "
+        "endproc";
+
+    for (const moduleCalls_t& calls : MODULE_CALLS) {
+        for (const vmInterpret_t mode : {VMI_BYTECODE, VMI_COMPILED}) {
+            SCOPED_TRACE(Str_Format("module %i in mode %i", calls.slot, mode));
+            stopsRun = 0;
+            for (const char* text : {"stopmodules", "  StopModules now", ""}) {
+                if (*text == '\0') Cbuf_AddText("stopmodules\n");
+                vm_t* vm = Module(core, calls, mode, RunText(calls, text));
+                Test_TakeOutput();
+                EXPECT_EQ(Test_ErrorOf([vm] { VM_Call(vm, 0); }), "no error") << text;
+                EXPECT_EQ(stopsRun, 0) << text;
+                if (calls.saysWhen && *text != '\0') {
+                    EXPECT_THAT(Test_TakeOutput(), HasSubstr("turning EXEC_NOW")) << text;
+                }
+
+                Cbuf_Execute();
+                EXPECT_EQ(std::exchange(stopsRun, 0), 1) << text;
+                EXPECT_EQ(VM_Slot(calls.slot).name, nullptr);
+            }
+
+            vm_t* vm = Module(core, calls, mode, Str_Format(openEvil.c_str(), calls.openFile));
+            EXPECT_EQ(VM_Call(vm, 0), -1) << "the result and the handle, added";
+            EXPECT_FALSE(std::filesystem::exists(core.GamePath() / "evil.so"));
+        }
+    }
+    Cmd_RemoveCommands(stop);
 }
 
 }  // namespace

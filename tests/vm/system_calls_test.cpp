@@ -6,6 +6,7 @@
 #include "abi/cgame.h"
 #include "abi/game_calls.h"
 #include "abi/ui.h"
+#include "base/text.h"
 #include "base/vector.h"
 #include "bytecode/assembler.h"
 #include "common/cvar.h"
@@ -100,6 +101,20 @@ TEST_F(SystemCalls, BadChoicesStopOnlyTheModule) {
     EXPECT_THAT(ErrorOf(trap_SendConsoleCommand, 3, "echo"), HasSubstr("passed 3 as argument 1"));
     EXPECT_THAT(ErrorOf(trap_FS_FOpenFile, "a.txt", BUFFER, 4), HasSubstr("passed 4 as argument 3"));
     EXPECT_THAT(ErrorOf(trap_FS_Seek, 1, 0, -1), HasSubstr("passed -1 as argument 3"));
+}
+
+// Without room for another variable the engine could not go on, but a module that asks for one is only stopped.
+TEST_F(SystemCalls, AModuleThatFillsTheVariablesIsStopped) {
+    for (int filler = 0; Cvar_FreeRecords() > 0; ++filler) Cvar_Get(Str_Format("filler%i", filler).c_str(), "", 0);
+    constexpr const char* FULL = "Error: Too many cvars, cannot create a new one!";
+    EXPECT_EQ(ErrorOf(gameSyscall_t::trap_Cvar_Register, 0, "new", "1", 0), FULL);
+    EXPECT_EQ(ErrorOf(cgameSyscall_t::trap_Cvar_Set, "new", "1"), FULL);
+    EXPECT_EQ(ErrorOf(uiSyscall_t::trap_Cvar_Create, "new", "1", 0), FULL);
+    EXPECT_EQ(ErrorOf(uiSyscall_t::trap_Cvar_SetValue, "new", 1.0f), FULL);
+
+    EXPECT_EQ(ErrorOf(uiSyscall_t::trap_Cvar_Set, "filler7", "1"), "no drop error");
+    EXPECT_EQ(ErrorOf(uiSyscall_t::trap_Cvar_Reset, "new"), "no drop error");
+    EXPECT_STREQ(Cvar_GetStringValue("filler7"), "1");
 }
 
 TEST_F(SystemCalls, HiddenVariablesStayHidden) {

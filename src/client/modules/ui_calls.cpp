@@ -22,21 +22,6 @@ constexpr extensionCall_t EXTENSIONS[] = {
     {"trap_R_AddLinearLightToScene_Y3E", static_cast<int32_t>(trap_R_AddLinearLightToScene_Y3E)},
 };
 
-bool UnloadsModule(std::string_view text) {
-    return text.starts_with("snd_restart") || text.starts_with("vid_restart") || text.starts_with("disconnect") ||
-           text == "quit";
-}
-
-void ExecuteText(const SyscallArgs& args) {
-    execWhen_t when = VM_ExecWhen(args, 1);
-    const char* text = args.IsNull(2) ? "" : args.Text(2);
-    if (when == EXEC_NOW && UnloadsModule(text)) {
-        Com_Printf("^3turning EXEC_NOW '%.11s' into EXEC_INSERT\n", text);
-        when = EXEC_INSERT;
-    }
-    Cbuf_ExecuteText(when, text);
-}
-
 void DescribeConnection(uiConnInfo_t& info) {
     info = {cls.state, connection.connectPacketCount, connection.clientNum};
     Y_strncpyz(info.serverName, cls.serverName);
@@ -53,7 +38,6 @@ bool CopyConfigstring(const SyscallArgs& args) {
 
 callResult_t ClientCall(uiSyscall_t call, const SyscallArgs& args) {
     switch (call) {
-    case trap_Cmd_ExecuteText: ExecuteText(args); break;
     case trap_GetClientState: DescribeConnection(args.Out<uiConnInfo_t>(1)); break;
     case trap_GetConfigString: return CopyConfigstring(args);
     case trap_GetGlconfig: args.Out<video_config_t>(1) = re.RE_GetVideoConfig(); break;

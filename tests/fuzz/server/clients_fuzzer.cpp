@@ -20,6 +20,9 @@ enum kind_t : uint8_t {
 
 constexpr int MAX_RECORDS = 12;
 
+// Each run lets more than five seconds pass, so the clocks wrap within the first dozen runs and then go on.
+constexpr int CLOCK_WRAP_AFTER_MSEC = 60'000;
+
 void Send(TestServer& server, TestPeer& peer, int kind, std::span<const uint8_t> bytes) {
     std::array<uint8_t, MAX_PACKETLEN> storage;
     msg_t msg = peer.BeginMessage(storage);
@@ -60,6 +63,7 @@ std::vector<std::vector<uint8_t>> Fuzz_Seeds() {
 
 void Fuzz_Run(std::span<const uint8_t> input) {
     static TestServer server{1};
+    [[maybe_unused]] static const bool wound = (server.WindClockToWrap(CLOCK_WRAP_AFTER_MSEC), true);
     if (sv.state == SS_DEAD) {
         server.core.AddFile("x.pk3", std::string(3000, 'x'));
         server.Console("sv_clientTLD 1; sv_reconnectlimit 0; sv_maxclientsPerIP 2; set stage_movers 3");

@@ -21,11 +21,16 @@ std::vector<std::vector<uint8_t>> Fuzz_Seeds() {
     return seeds;
 }
 
+// Each run lets two seconds pass, so the clocks wrap within the first thirty runs and then go on.
+constexpr int CLOCK_WRAP_AFTER_MSEC = 60'000;
+
 void Fuzz_Run(std::span<const uint8_t> input) {
     static TestServer server;
+    [[maybe_unused]] static const bool wound = (server.WindClockToWrap(CLOCK_WRAP_AFTER_MSEC), true);
     if (sv.state == SS_DEAD) {
-        server.Console("sv_clientTLD 1; developer 1; filtercmd fname * \"b?d*\" rate < 5 drop");
+        server.Console("sv_clientTLD 1; developer 1");
         server.Start();
+        server.Console("filtercmd fname * \"b?d*\" rate < 5 drop");
     }
     if (input.empty()) return;
 

@@ -7,7 +7,8 @@ import threading
 import zipfile
 
 from harness import EXECUTABLE, WINDOWS, EngineTest
-from test_client import ACTIVE, SERVER, Relay, await_state
+from relay import BAD_LINE, Relay
+from test_client import ACTIVE, SERVER, await_state
 
 # The other target of the same build, where it was built.
 OTHER = EXECUTABLE.parent.parent / ("linux/nemra" if WINDOWS else "windows/nemra.exe")
@@ -37,7 +38,7 @@ class DemoAndDownloadTest(EngineTest):
     def test_a_missing_archive_arrives_over_a_bad_line(self):
         home = self.archive_home()
         server = self.pure_server(home, sv_allowDownload=1)
-        relay = Relay(server.port, legacy=False)
+        relay = Relay(server.port, pattern=BAD_LINE)
         self.addCleanup(relay.close)
         self.join(f"127.0.0.1:{relay.port}", home / "velkor/zz_extra.pk3").quit()
 

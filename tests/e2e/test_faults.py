@@ -6,6 +6,7 @@ strikes once at each step on the way. Every step must end in the game, or out of
 bound; the server must hold no slot for a client that has gone. The walks run side by side.
 """
 import concurrent.futures
+import pathlib
 import random
 import re
 import shutil
@@ -13,7 +14,6 @@ import string
 import sys
 import tempfile
 import time
-import pathlib
 import unittest
 import zipfile
 
@@ -163,6 +163,9 @@ class Walk:
             raise AssertionError(f"the server holds {clients_on(server)} after a reconnect")
         self.step("disconnect", lambda: client.send("disconnect"),
                   lambda: state(client) == DISCONNECTED and not clients_on(server))
+        # A farewell that was lost leaves the server to find out by the silence.
+        if not re.search(r"UnnamedPlayer(\^7)? (disconnected|timed out)", server.output):
+            raise AssertionError("the server did not say why the client left")
         if self.relay.waiting():
             raise AssertionError(f"the fault on {self.relay.waiting()} never struck")
         if re.search(r"Incorrect checksum|Unpure client|broken download|Lost reliable", client.output + server.output):
@@ -178,7 +181,7 @@ class FaultTableTest(unittest.TestCase):
         # What the engines share is set up once, before the walks start side by side.
         harness.desktop()
         if WINDOWS:
-            harness._start_wine()
+            harness.start_wine()
         walks = [Walk(kind, legacy, folder / f"{number}") for number, (kind, legacy) in
                  enumerate((kind, legacy) for legacy in (False, True) for kind in KINDS)]
         with concurrent.futures.ThreadPoolExecutor(WALKS_AT_ONCE) as pool:

@@ -157,6 +157,11 @@ class Relay:
         with self._lock:
             return self.script[0].step if self.script else None
 
+    def settled(self):
+        """Whether no loss of everything is in force, so that a new step meets only its own fault."""
+        with self._lock:
+            return time.monotonic() >= max(self._blackout.values(), default=0)
+
     def arm(self, step):
         """Tells the waiting fault, which must be that of `step`, that its step begins now."""
         with self._lock:

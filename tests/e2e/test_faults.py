@@ -105,6 +105,7 @@ class Walk:
         """Begins the step (by hand, or already under way when `action` is None) and waits for it to be done."""
         began = time.monotonic()
         if action:
+            within(STEP_SECONDS, self.relay.settled, f"the line to settle before {name}")
             self.relay.arm(name)
             action()
         within(STEP_SECONDS, done, f"{name} to be done")

@@ -180,6 +180,8 @@ struct connectionRecord_t {
 constexpr int MAX_PARSE_ENTITIES = 8192;
 constexpr int32_t NO_DELTA = -1;
 constexpr int UNKNOWN_PING = 999;
+// What the client names as its level while it holds no game state of the server's.
+constexpr int32_t NO_SERVER_ID = 0;
 
 struct clientSnap_t {
     bool valid = false;
@@ -211,7 +213,7 @@ enum joystickAxis_t { JOYSTICK_SIDE, JOYSTICK_FORWARD, JOYSTICK_UP, JOYSTICK_AXI
 
 struct clientGameRecord_t {
     gameState_t gameState = {};
-    int32_t serverId = 0;
+    int32_t serverId = NO_SERVER_ID;
     int silentFrames = 0;  // in a row beyond cl_timeout
 
     std::array<entityState_t, MAX_GAME_ENTITIES> baselines = {};

@@ -69,7 +69,7 @@ def desktop():
 
 
 @functools.cache
-def _start_wine():
+def start_wine():
     """Wine's own processes must not inherit the pipes of a run, or those would never close."""
     quiet = dict(env=desktop(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.makedirs(desktop()["WINEPREFIX"], exist_ok=True)
@@ -92,7 +92,7 @@ class Engine:
 
         windows = executable.suffix == ".exe"
         if windows:
-            _start_wine()
+            start_wine()
         settings = {"fs_homepath": f"Z:{home}" if windows else home, "net_ip": "127.0.0.1", "net_ip6": "::1",
                     "net_port": free_port(), "net_port6": free_port()} | settings
         self.port, self.port6 = settings["net_port"], settings["net_port6"]

@@ -1,13 +1,10 @@
 """The sample as a player meets it, and the client against a real server over a bad line."""
-import random
 import re
-import select
 import shutil
-import socket
-import threading
 import zipfile
 
 from harness import EXECUTABLE, WINDOWS, EngineTest, wait_until
+from relay import BAD_LINE, Relay
 from user import Window, xdotool
 
 # The Windows client is paired with the Linux server, which the same build has made for the sample's sake.
@@ -26,47 +23,6 @@ def await_state(client, wanted):
 def places(client):
     """Where the module predicts the runner, and where the server last had it."""
     return re.findall(r"(?:predicted|confirmed) (.*)", client.run("where"))
-
-
-class Relay:
-    """Passes datagrams on, but loses, repeats and reorders those of the channel.
-
-    With `legacy` it cuts the challenge answer down to what an old server sends, which forces protocol 68.
-    """
-
-    def __init__(self, server_port, legacy):
-        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.socket.bind(("127.0.0.1", 0))
-        self.port = self.socket.getsockname()[1]
-        self.server, self.client, self.legacy = ("127.0.0.1", server_port), None, legacy
-        self.random, self.held, self.open = random.Random(1), {}, True
-        self.thread = threading.Thread(target=self._pass_on)
-        self.thread.start()
-
-    def close(self):
-        self.open = False
-        self.thread.join()
-        self.socket.close()
-
-    def _pass_on(self):
-        while self.open:
-            if select.select([self.socket], [], [], 0.05)[0]:
-                packet, sender = self.socket.recvfrom(65536)
-                if sender != self.server:
-                    self.client = sender
-                receiver = self.client if sender == self.server else self.server
-                for outgoing in self._disturb(packet, receiver):
-                    self.socket.sendto(outgoing, receiver)
-
-    def _disturb(self, packet, receiver):
-        if packet.startswith(b"\xff\xff\xff\xff"):
-            is_challenge = packet[4:].startswith(b"challengeResponse")
-            return [b" ".join(packet.split()[:2]) if is_challenge and self.legacy else packet]
-        fate = self.random.randrange(10)
-        if fate == 0:
-            self.held[receiver] = [packet]
-            return []
-        return {1: [], 2: [packet, packet]}.get(fate, [packet]) + self.held.pop(receiver, [])
 
 
 class ClientTest(EngineTest):
@@ -114,7 +70,7 @@ class ClientTest(EngineTest):
 
     def play_through_relay(self, legacy):
         server = self.remote_server(developer=1, sv_floodProtect=0)
-        relay = Relay(server.port, legacy)
+        relay = Relay(server.port, legacy, pattern=BAD_LINE)
         self.addCleanup(relay.close)
         client = self.client(f"connect 127.0.0.1:{relay.port}")
         await_state(client, ACTIVE)

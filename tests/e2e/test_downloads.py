@@ -1,13 +1,17 @@
-"""Demos and the archives that a pure server needs, as a player meets them: over a bad line and from a web server."""
+"""Demos and the archives that a pure server needs, as a player meets them: over a bad line and from a web server; and
+a map from the download source, which the player may call off."""
 import functools
 import http.server
 import re
 import sys
 import threading
+import time
 import zipfile
 
-from harness import EXECUTABLE, WINDOWS, EngineTest
-from test_client import ACTIVE, SERVER, Relay, await_state
+from harness import EXECUTABLE, PATIENCE, WINDOWS, EngineTest
+from relay import BAD_LINE, Relay
+from test_client import ACTIVE, SERVER, await_state
+from user import Window
 
 # The other target of the same build, where it was built.
 OTHER = EXECUTABLE.parent.parent / ("linux/nemra" if WINDOWS else "windows/nemra.exe")
@@ -37,7 +41,7 @@ class DemoAndDownloadTest(EngineTest):
     def test_a_missing_archive_arrives_over_a_bad_line(self):
         home = self.archive_home()
         server = self.pure_server(home, sv_allowDownload=1)
-        relay = Relay(server.port, legacy=False)
+        relay = Relay(server.port, pattern=BAD_LINE)
         self.addCleanup(relay.close)
         self.join(f"127.0.0.1:{relay.port}", home / "velkor/zz_extra.pk3").quit()
 
@@ -78,6 +82,55 @@ class DemoAndDownloadTest(EngineTest):
             other.quit()
 
 
+    def test_escape_calls_off_the_map_that_the_client_waits_for(self):
+        server_home = self.new_home()
+        with zipfile.ZipFile(EXECUTABLE.parent / "velkor/sample.pk3") as sample:
+            with zipfile.ZipFile(server_home / "velkor/zz_elsewhere.pk3", "w") as pak:
+                pak.writestr("maps/elsewhere.bsp", sample.read("maps/course.bsp"))
+        server = self.server(home=server_home, executable=SERVER, sv_pure=0, sv_allowDownload=0)
+        server.run("map elsewhere")
+
+        web = http.server.ThreadingHTTPServer(("127.0.0.1", 0), EndlessArchive)
+        web.started, web.ended = threading.Event(), threading.Event()
+        threading.Thread(target=web.serve_forever, daemon=True).start()
+        self.addCleanup(web.server_close)
+        self.addCleanup(web.shutdown)
+
+        client = self.client(f"connect 127.0.0.1:{server.port}",
+                             dl_source=f"http://127.0.0.1:{web.server_port}/maps/download/%m")
+        client.expect(f"URL: http://127.0.0.1:{web.server_port}/maps/download/elsewhere")
+        self.assertTrue(web.started.wait(PATIENCE))
+        Window("Nemra tolmar2021").press("Escape")
+        client.expect("elsewhere: aborted")
+        self.assertTrue(web.ended.wait(PATIENCE), "the transfer went on")
+        await_state(client, 1)
+        self.assertEqual(list(client.game.glob("*.tmp")), [])
+        client.quit()
+        self.assertNotIn("downloaded", client.output)
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *arguments):
+        pass
+
+
+class EndlessArchive(http.server.BaseHTTPRequestHandler):
+    """The start of an archive, then a byte at a time for as long as the other side listens."""
+
+    def do_GET(self):
+        self.send_response(200)
+        self.send_header("Content-Length", str(1 << 30))
+        self.end_headers()
+        try:
+            self.wfile.write(b"PK\x03\x04" + bytes(1020))
+            self.wfile.flush()
+            self.server.started.set()
+            for _ in range(PATIENCE * 10):
+                time.sleep(0.1)
+                self.wfile.write(b"\0")
+                self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            self.server.ended.set()
+
     def log_message(self, *arguments):
         pass

@@ -271,7 +271,7 @@ int Com_DL_Step(downloadRecord_t& record) {
         cls.reloadModule = true;
         Cbuf_ExecuteText(EXEC_APPEND, "vid_restart\n");
     } else if (notify && cls.state == CONN_CONNECTED) {
-        CL_AddReliableCommand("donedl");
+        CL_AskForGameState();
     }
     return 0;
 }
@@ -337,6 +337,11 @@ void CL_StepMapDownload() {
 
 bool CL_MapDownloadRuns() {
     return Com_DL_Active(download) && download.notify;
+}
+
+void CL_CancelMapDownload() {
+    Com_Printf("%s: aborted\n", download.name.c_str());
+    Com_DL_Reset(download);
 }
 
 void CL_EndMapDownload() {

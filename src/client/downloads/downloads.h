@@ -17,6 +17,9 @@ void CL_StartNextDownload();
 // Asks for a new game state when archives have arrived, else loads the level.
 void CL_FinishDownloads();
 
+// Tells the server that the archives are in place, and waits for the level's game state as if none had come yet.
+void CL_AskForGameState();
+
 // Gives up the archive that is arriving, if there is one.
 void CL_ForgetDownload();
 
@@ -36,9 +39,11 @@ bool CL_Download(const char* command, const char* fileName, bool notify);
 // The console commands "download" and "dlmap".
 void CL_Download_f();
 
-// Once a frame; whether the transfer that the client waits for runs; the end of it at shutdown; its progress line.
+// Once a frame; whether the transfer that the client waits for runs; calling that one off, which leaves nothing behind;
+// the end of it at shutdown; its progress line.
 void CL_StepMapDownload();
 bool CL_MapDownloadRuns();
+void CL_CancelMapDownload();
 void CL_EndMapDownload();
 const std::string& CL_MapDownloadProgress();
 

@@ -178,10 +178,19 @@ void CL_FinishDownloads() {
     }
     if (std::exchange(download.restartPending, false)) {
         FS_Startup(connection.checksumFeed);
-        CL_AddReliableCommand("donedl");
+        CL_AskForGameState();
         return;
     }
     LoadLevel();
+}
+
+void CL_AskForGameState() {
+    CL_AddReliableCommand("donedl");
+
+    // The server answers with a game state, and sends it again only to a client whose packets name another level
+    // than its own: so the one that the archives were missing for is no longer ours, or a lost answer would leave us
+    // waiting for good.
+    cl.serverId = NO_SERVER_ID;
 }
 
 void CL_ForgetDownload() {

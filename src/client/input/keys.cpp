@@ -4,6 +4,7 @@
 #include "client/client.h"
 #include "client/connection/connection.h"
 #include "client/console/console.h"
+#include "client/downloads/downloads.h"
 #include "client/input/field.h"
 #include "client/input/lines.h"
 #include "client/modules/modules.h"
@@ -50,6 +51,8 @@ void AbandonGame() {
 }
 
 void PressEscape() {
+    // Else the map would go on arriving for a game that has been left, and restart the file system under it.
+    if (CL_MapDownloadRuns()) CL_CancelMapDownload();
     if (Catches(CATCH_CONSOLE)) ToggleConsole();
 
     if (Catches(CATCH_MESSAGE)) {

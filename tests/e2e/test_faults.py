@@ -1,0 +1,210 @@
+"""Every step of the way into a game and out of it, with each kind of fault on its datagrams, for both protocols.
+
+One walk is one kind of fault and one protocol: it joins a pure server through the scripted relay, fetches the archive
+that it lacks, follows a map change, a restart of the map and of the renderer, reconnects and leaves, and the script
+strikes once at each step on the way. Every step must end in the game, or out of it where that is the step, within a
+bound; the server must hold no slot for a client that has gone. The walks run side by side.
+"""
+import concurrent.futures
+import pathlib
+import random
+import re
+import shutil
+import string
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+
+import harness
+from harness import EXECUTABLE, WINDOWS, Engine
+from relay import BLACKOUT, DOWN, HOLD, LOSE, REPEAT, UP, Fault, Relay, after_message, block, end_of_file, fragment, \
+    nth, word
+from test_client import ACTIVE, SERVER
+
+DISCONNECTED = 1
+STEP_SECONDS = 45  # what one step may take, its fault included
+TIMEOUT_SECONDS = 8  # the server's, which ends a client whose farewell was lost
+ARCHIVE = "zz_extra.pk3"
+VIDEO_QUIET_SECONDS = 0.6
+FILLERS, FILLER_LENGTH = 3, 225
+KINDS = (LOSE, REPEAT, HOLD, BLACKOUT)
+WALKS_AT_ONCE = 4
+# Three datagrams from the moment a step is begun by hand cover the one that carries it, however the engine is paced.
+BY_HAND = 3
+
+
+def script(kind, blocks):
+    """The faults of one walk, in the order of its steps."""
+    def fault(step, direction, pick, armed=False, **options):
+        return Fault(step, direction, pick, kind, armed, BY_HAND if armed and kind != BLACKOUT else 1, **options)
+
+    return [
+        fault("challenge", UP, word("getchallenge")),
+        fault("connect", UP, word("connect")),
+        fault("first fragment of the game state", DOWN, fragment(0)),
+        fault("start of the download", DOWN, block(1)),
+        fault("middle block", DOWN, block(blocks // 2)),
+        fault("last block", DOWN, end_of_file()),
+        # The two packets that answer the last block go out before the archive is checked and the server told.
+        fault("donedl", UP, nth(3), after_file=True),
+        fault("last fragment of the game state after the download", DOWN, fragment(-1)),
+        fault("first fragment of the game state of a new map", DOWN, fragment(0), armed=True),
+        fault("map_restart", DOWN, nth(1), armed=True),
+        fault("vid_restart", UP, nth(1), armed=True),
+        fault("reconnect", UP, nth(1), armed=True),
+        fault("first snapshot", DOWN, after_message()),
+        fault("disconnect", UP, nth(1), armed=True),
+    ]
+
+
+def fillers():
+    """Server settings that nobody reads, long enough that a game state travels in fragments; too long for the command
+    line, so they are typed."""
+    letters, draw = string.ascii_letters + string.digits + "!#&()+,-.:<=>?@[]_{|}~", random.Random(FILLERS)
+    return [f"sets filler{number} " + "".join(draw.choice(letters) for _ in range(FILLER_LENGTH))
+            for number in range(FILLERS)]
+
+
+def within(seconds, condition, what):
+    deadline = time.monotonic() + seconds
+    while not (result := condition()):
+        if time.monotonic() > deadline:
+            raise AssertionError(f"gave up waiting for {what}")
+        time.sleep(0.05)
+    return result
+
+
+def state(client):
+    return int(re.search(r"state: (\d+)", client.run("clientinfo"))[1])
+
+
+def clients_on(server):
+    """The slots that the server holds, as its status table shows them."""
+    return re.findall(r"^ *\d+ +-?\d+ +(\S+) ", server.run("status"), re.M)
+
+
+class Walk:
+    def __init__(self, kind, legacy, folder):
+        self.kind, self.legacy, self.folder = kind, legacy, folder
+        self.engines, self.relay, self.timings = [], None, []
+
+    def home(self, name):
+        home = self.folder / name
+        (home / "velkor").mkdir(parents=True)
+        return home
+
+    def start(self, *lines, **settings):
+        engine = Engine(*lines, **settings)
+        self.engines.append(engine)
+        engine.expect("Working directory")
+        return engine
+
+    def step(self, name, action, done):
+        """Begins the step (by hand, or already under way when `action` is None) and waits for it to be done."""
+        began = time.monotonic()
+        if action:
+            within(STEP_SECONDS, self.relay.settled, f"the line to settle before {name}")
+            self.relay.arm(name)
+            action()
+        within(STEP_SECONDS, done, f"{name} to be done")
+        within(STEP_SECONDS, lambda: self.relay.waiting() != name, f"the fault on {name} to strike")
+        self.timings.append((name, time.monotonic() - began))
+
+    def run(self):
+        try:
+            self._run()
+        finally:
+            for engine in self.engines:
+                engine.kill()
+            if self.relay:
+                self.relay.close()
+
+    def _run(self):
+        server_home = self.home("server")
+        with zipfile.ZipFile(EXECUTABLE.parent / "velkor/sample.pk3") as sample:
+            with zipfile.ZipFile(server_home / "velkor" / ARCHIVE, "w") as extra:
+                extra.writestr("vm/yagame.yvm", sample.read("vm/yagame.yvm"))
+        archive = (server_home / "velkor" / ARCHIVE).read_bytes()
+        blocks = len(archive) // 1024 + 1
+
+        server = self.start(server_home, executable=SERVER, dedicated=1, developer=1, sv_pure=1, sv_allowDownload=1,
+                            sv_dlRate=0, sv_noReferencedPaks=0, sv_timeout=TIMEOUT_SECONDS)
+        for line in fillers():
+            server.run(line)
+        server.run("map course")
+        faults = script(self.kind, blocks)
+        self.relay = Relay(server.port, self.legacy, faults)
+        client = self.start(self.home("client"), f"connect 127.0.0.1:{self.relay.port}", developer=1,
+                            cl_allowDownload=1, r_customWidth=320, r_customHeight=200)
+        loads = lambda: client.output.count("CL_InitCGame:")
+        active = lambda: state(client) == ACTIVE
+
+        for fault in faults[:8]:
+            self.step(fault.step, None, lambda: True)
+        self.step("joining", None, active)
+        if (client.game / ARCHIVE).read_bytes() != archive:
+            raise AssertionError("the archive arrived changed")
+
+        count = loads()
+        self.step("first fragment of the game state of a new map", lambda: server.send("map course"),
+                  lambda: loads() > count and active())
+        restarts = lambda: len(re.findall(r"serverCommand: \d+ : map_restart", client.output))
+        count = restarts()
+        self.step("map_restart", lambda: server.send("map_restart 0"), lambda: restarts() > count and active())
+        # The renderer may not be restarted so soon after the module has started or the map was restarted.
+        time.sleep(VIDEO_QUIET_SECONDS)
+        count = loads()
+        self.step("vid_restart", lambda: client.send("vid_restart"), lambda: loads() > count and active())
+        count = loads()
+        self.step("reconnect", lambda: client.send("reconnect"), lambda: loads() > count and active())
+        self.step("first snapshot", None, active)
+        if len(clients_on(server)) != 1:
+            raise AssertionError(f"the server holds {clients_on(server)} after a reconnect")
+        self.step("disconnect", lambda: client.send("disconnect"),
+                  lambda: state(client) == DISCONNECTED and not clients_on(server))
+        # A farewell that was lost leaves the server to find out by the silence.
+        if not re.search(r"UnnamedPlayer(\^7)? (disconnected|timed out)", server.output):
+            raise AssertionError("the server did not say why the client left")
+        if self.relay.waiting():
+            raise AssertionError(f"the fault on {self.relay.waiting()} never struck")
+        if re.search(r"Incorrect checksum|Unpure client|broken download|Lost reliable", client.output + server.output):
+            raise AssertionError("a step went wrong on the way")
+        client.quit()
+        server.quit()
+
+
+class FaultTableTest(unittest.TestCase):
+    def test_every_step_of_a_join_recovers_from_each_fault(self):
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="nemra-faults-"))
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        # What the engines share is set up once, before the walks start side by side.
+        harness.desktop()
+        if WINDOWS:
+            harness.start_wine()
+        walks = [Walk(kind, legacy, folder / f"{number}") for number, (kind, legacy) in
+                 enumerate((kind, legacy) for legacy in (False, True) for kind in KINDS)]
+        with concurrent.futures.ThreadPoolExecutor(WALKS_AT_ONCE) as pool:
+            outcomes = list(pool.map(lambda walk: (walk, catch(walk.run)), walks))
+
+        print(f"\n{'protocol':9}{'fault':22}{'step':54}seconds", file=sys.stderr)
+        for walk, error in outcomes:
+            protocol = 68 if walk.legacy else 71
+            for step, seconds in walk.timings:
+                print(f"{protocol:<9}{walk.kind:22}{step:54}{seconds:6.1f}", file=sys.stderr)
+            with self.subTest(protocol=protocol, fault=walk.kind):
+                if error:
+                    raise AssertionError(f"{error}\nclient:\n{tail(walk, 1)}\nserver:\n{tail(walk, 0)}")
+
+
+def catch(function):
+    try:
+        function()
+    except Exception as error:  # reported by the test's own thread
+        return error
+    return None
+
+
+def tail(walk, index):
+    return walk.engines[index].output[-3000:] if len(walk.engines) > index else ""

@@ -50,6 +50,7 @@ constexpr x86Opcode_t X86_MOV = {0x8b}, X86_LEA = {0x8d}, X86_MOVSXD = X86_Wide(
 constexpr x86Opcode_t X86_MOVZX8 = {0x0fb6}, X86_MOVZX16 = {0x0fb7}, X86_MOVSX8 = {0x0fbe}, X86_MOVSX16 = {0x0fbf};
 constexpr x86Opcode_t X86_CMOVA = {0x0f47}, X86_TEST = {0x85}, X86_IMUL = {0x0faf};
 constexpr x86Opcode_t X86_MOVD_TO_XMM = {0x0f6e, 0x66}, X86_MOVAPS = {0x0f28}, X86_XORPS = {0x0f57};
+constexpr x86Opcode_t X86_MOVUPS = {0x0f10}, X86_MOVSS = {0x0f10, 0xf3};
 constexpr x86Opcode_t X86_ADDSS = {0x0f58, 0xf3}, X86_SUBSS = {0x0f5c, 0xf3}, X86_MULSS = {0x0f59, 0xf3};
 constexpr x86Opcode_t X86_DIVSS = {0x0f5e, 0xf3}, X86_SQRTSS = {0x0f51, 0xf3}, X86_UCOMISS = {0x0f2e};
 constexpr x86Opcode_t X86_CVTSI2SS = {0x0f2a, 0xf3}, X86_CVTTSS2SI = {0x0f2c, 0xf3};
@@ -58,7 +59,7 @@ constexpr uint8_t X86_ROUND_DOWN = 9, X86_ROUND_UP = 10;
 
 // Out of the register.
 constexpr x86Opcode_t X86_STORE8 = {0x88}, X86_STORE16 = {0x89, 0x66}, X86_STORE = {0x89};
-constexpr x86Opcode_t X86_MOVD_FROM_XMM = {0x0f7e, 0x66};
+constexpr x86Opcode_t X86_MOVD_FROM_XMM = {0x0f7e, 0x66}, X86_MOVUPS_STORE = {0x0f11};
 
 constexpr x86GroupOpcode_t X86_NOT = {{0xf7}, 2}, X86_NEG = {{0xf7}, 3}, X86_DIV = {{0xf7}, 6}, X86_IDIV = {{0xf7}, 7};
 constexpr x86GroupOpcode_t X86_CALL_INDIRECT = {{0xff}, 2}, X86_JUMP_INDIRECT = {{0xff}, 4};

@@ -1,4 +1,6 @@
 // Code for loads, stores and block copies.
+#include <cstddef>
+
 #include "vm/compiler/generator.h"
 
 namespace {
@@ -6,7 +8,44 @@ namespace {
 struct place_t {
     x86Operand_t memory;
     std::optional<variable_t> variable;
+    std::optional<value_t> computedWrite;  // the register with the address, checked against the frames
 };
+
+constexpr x86Operand_t FRAMES_WRITTEN = Compiler_CallField(offsetof(compiledCall_t, framesWritten));
+
+void ReloadHomes(generator_t& g) {
+    for (const home_t& home : g.homes) Gen_LoadHome(g, home);
+}
+
+// A store at or above the program stack's top may have hit a word that a procedure keeps in a register, its own or,
+// beyond its frame, one further up; those are told by the flag. What lies below the top is no procedure's.
+void WriteNearFrames(generator_t& g, value_t address, const std::function<void()>& write, bool traps) {
+    const x86Label_t rare = g.x86.NewLabel();
+    const x86Label_t back = g.x86.NewLabel();
+    g.x86.Arithmetic(X86_CMP, address.number, X86_Register(REG_STACK_TOP));
+    g.x86.Jump(X86_ABOVE_EQUAL, rare);
+    write();
+    g.x86.Bind(back);
+
+    g.rarePaths.push_back([&g, address, write, traps, rare, back, frameSize = g.frameSize] {
+        g.x86.Bind(rare);
+        if (traps) {
+            g.x86.ArithmeticConstant(X86_CMP, X86_Register(address.number), static_cast<int32_t>(g.vm.dataMask));
+            g.x86.Jump(X86_ABOVE, g.routines.traps[TRAP_WRITE]);
+        }
+        write();
+        const x86Label_t ownFrame = g.x86.NewLabel();
+        g.x86.Push(address.number);
+        g.x86.Arithmetic(X86_SUB, address.number, X86_Register(REG_STACK_TOP));
+        g.x86.ArithmeticConstant(X86_CMP, X86_Register(address.number), frameSize);
+        g.x86.Pop(address.number);
+        g.x86.Jump(X86_BELOW, ownFrame);
+        g.x86.StoreConstant(FRAMES_WRITTEN, 1);
+        g.x86.Bind(ownFrame);
+        ReloadHomes(g);
+        g.x86.Jump(X86_ALWAYS, back);
+    });
+}
 
 // A constant address inside the program stack is sound, but it may name the same bytes as a frame address.
 std::optional<place_t> ProvenPlace(const generator_t& g, value_t address, int32_t size) {
@@ -27,7 +66,12 @@ place_t Locate(generator_t& g, value_t address, int32_t size, trap_t trap) {
     const bool traps = (g.checks & CHECK_DATA) && !g.vm.maskAddresses;
     const value_t reg =
         traps ? g.operands.InRegister(address, VALUE_IN_GENERAL) : g.operands.Writable(address, VALUE_IN_GENERAL);
-    g.x86.Arithmetic(traps ? X86_CMP : X86_AND, reg.number, X86_Register(REG_DATA_MASK));
+    // Below the program stack's top an address is inside the region, so a store needs no other check there.
+    if (trap == TRAP_WRITE) {
+        if (!traps) g.x86.ArithmeticConstant(X86_AND, X86_Register(reg.number), static_cast<int32_t>(g.vm.dataMask));
+        return {X86_Indexed(REG_DATA, reg.number), std::nullopt, reg};
+    }
+    g.x86.ArithmeticConstant(traps ? X86_CMP : X86_AND, X86_Register(reg.number), static_cast<int32_t>(g.vm.dataMask));
     if (traps) g.x86.Jump(X86_ABOVE, g.routines.traps[trap]);
     return {X86_Indexed(REG_DATA, reg.number)};
 }
@@ -45,6 +89,7 @@ x86Opcode_t StoreOpcode(int32_t size, valueKind_t bank) {
 
 // A word that a register of the other bank has already is taken from there.
 value_t Load(generator_t& g, value_t address, int32_t size, extension_t extension, valueKind_t bank) {
+    if (const std::optional<value_t> home = size == VM_WORD ? Gen_Home(g, address) : std::nullopt) return *home;
     place_t place = Locate(g, address, size, TRAP_READ);
     const auto cached = place.variable ? g.operands.Find(*place.variable, bank) : std::nullopt;
     if (cached && (size == VM_WORD || cached->extension == extension)) return cached->reg;
@@ -64,25 +109,74 @@ bool IsLoadedNext(const generator_t& g, value_t address) {
 }
 
 void Store(generator_t& g, value_t address, value_t value, int32_t size) {
+    if (const std::optional<value_t> home = size == VM_WORD ? Gen_Home(g, address) : std::nullopt) {
+        g.operands.Detach(*home);
+        g.operands.Move(*home, value);
+        return Gen_StoreHome(g, *Compiler_FindHome(g.homes, address.number));
+    }
     place_t place = Locate(g, address, size, TRAP_WRITE);
     if (place.variable) {
         g.operands.ForgetOverlapping(*place.variable);
     } else {
         g.operands.ForgetVariables();
     }
-    if (value.kind == VALUE_CONSTANT && !(place.variable && IsLoadedNext(g, address)))
-        return g.x86.StoreConstant(place.memory, value.number, size);
 
-    const valueKind_t bank = value.kind == VALUE_IN_XMM && size == VM_WORD ? VALUE_IN_XMM : VALUE_IN_GENERAL;
-    const value_t reg = g.operands.InRegister(value, bank);
-    g.x86.Op(StoreOpcode(size, bank), reg.number, place.memory);
-    if (place.variable) {
-        place.variable->extension = NOT_EXTENDED;
-        g.operands.Remember(reg, *place.variable);
+    std::function<void()> write;
+    if (value.kind == VALUE_CONSTANT && !(place.variable && IsLoadedNext(g, address))) {
+        write = [&x86 = g.x86, memory = place.memory, constant = value.number, size] {
+            x86.StoreConstant(memory, constant, size);
+        };
+    } else {
+        const valueKind_t bank = value.kind == VALUE_IN_XMM && size == VM_WORD ? VALUE_IN_XMM : VALUE_IN_GENERAL;
+        const value_t reg = g.operands.InRegister(value, bank);
+        write = [&x86 = g.x86, opcode = StoreOpcode(size, bank), reg, memory = place.memory] {
+            x86.Op(opcode, reg.number, memory);
+        };
+        if (place.variable) {
+            place.variable->extension = NOT_EXTENDED;
+            g.operands.Remember(reg, *place.variable);
+        }
     }
+    if (!place.computedWrite) return write();
+    WriteNearFrames(g, *place.computedWrite, write, (g.checks & CHECK_DATA) && !g.vm.maskAddresses);
 }
 
 }  // namespace
+
+void Gen_StoreHome(generator_t& g, const home_t& home) {
+    const bool isXmm = home.reg.kind == VALUE_IN_XMM;
+    g.x86.Op(isXmm ? X86_MOVD_FROM_XMM : X86_STORE, home.reg.number, X86_Memory(REG_FRAME, home.offset));
+}
+
+void Gen_LoadHome(generator_t& g, const home_t& home) {
+    const bool isXmm = home.reg.kind == VALUE_IN_XMM;
+    g.x86.Op(isXmm ? X86_MOVD_TO_XMM : X86_MOV, home.reg.number, X86_Memory(REG_FRAME, home.offset));
+}
+
+void Gen_ReloadHomesIfWritten(generator_t& g) {
+    if (g.homes.empty()) return;
+    const x86Label_t rare = g.x86.NewLabel();
+    const x86Label_t back = g.x86.NewLabel();
+    g.x86.ArithmeticConstant(X86_CMP, FRAMES_WRITTEN, 0);
+    g.x86.Jump(X86_NOT_EQUAL, rare);
+    g.x86.Bind(back);
+    g.rarePaths.push_back([&g, rare, back] {
+        g.x86.Bind(rare);
+        ReloadHomes(g);
+        g.x86.Jump(X86_ALWAYS, back);
+    });
+}
+
+void Gen_EmitRarePaths(generator_t& g) {
+    for (const std::function<void()>& path : g.rarePaths) path();
+    g.rarePaths.clear();
+}
+
+std::optional<value_t> Gen_Home(const generator_t& g, value_t address) {
+    if (address.kind != VALUE_FRAME_ADDRESS) return {};
+    const home_t* home = Compiler_FindHome(g.homes, address.number);
+    return home ? std::optional{home->reg} : std::nullopt;
+}
 
 void Gen_Load(generator_t& g, const instruction_t& load) {
     const int32_t size = Op_AccessSize(load.op);
@@ -113,4 +207,5 @@ void Gen_BlockCopy(generator_t& g, int32_t count) {
     g.x86.LoadConstant(RCX, count);
     g.x86.Call(g.routines.blockCopy);
     g.operands.ForgetVariables();
+    Gen_ReloadHomesIfWritten(g);
 }

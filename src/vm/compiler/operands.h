@@ -48,6 +48,9 @@ public:
     // Frees these very registers. Call it before popping.
     void Claim(std::initializer_list<generalRegister_t> registers);
 
+    // Gives the values on the op-stack that are in this register, one that is not handed out, a place of their own.
+    void Detach(value_t home);
+
     // The value in a register, to be read only; the same, or in its slot; and in a register that may be changed.
     value_t InRegister(value_t value, valueKind_t bank);
     x86Operand_t Readable(value_t value, valueKind_t bank);
@@ -76,7 +79,8 @@ public:
     void ForgetAll();
 
 private:
-    static constexpr int REGISTERS_IN_BANK = 6;
+    static constexpr int GENERAL_COUNT = 4;
+    static constexpr int XMM_COUNT = 6;
 
     struct scratch_t {
         value_t reg;
@@ -91,20 +95,22 @@ private:
         void ClearCache();
     };
 
-    static std::array<scratch_t, 2 * REGISTERS_IN_BANK> MakeScratch();
+    static std::array<scratch_t, GENERAL_COUNT + XMM_COUNT> MakeScratch();
     std::span<scratch_t> Bank(valueKind_t bank);
     scratch_t& Scratch(value_t reg);
+    scratch_t* ScratchOf(value_t reg);  // null for a register that is not handed out
     value_t Hit(scratch_t& scratch);
     bool IsOnStack(value_t reg) const;
     bool IsSpare(value_t value);
     scratch_t* BestFree(valueKind_t bank, bool forConstant = false);
     scratch_t& Spill(valueKind_t bank);
     void StoreInSlot(int index);
+    void Relocate(value_t reg);
 
     X86Encoder& x86_;
     std::array<value_t, VM_MAX_OPERANDS> stack_;
     int depth_ = 0;
-    std::array<scratch_t, 2 * REGISTERS_IN_BANK> scratch_ = MakeScratch();
+    std::array<scratch_t, GENERAL_COUNT + XMM_COUNT> scratch_ = MakeScratch();
     int instruction_ = 0;  // also the clock by which registers were last used
 };
 

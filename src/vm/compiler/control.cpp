@@ -73,6 +73,9 @@ void SaveHomes(generator_t& g) {
 }
 
 void RestoreHomes(generator_t& g) {
+    for (const home_t& home : g.homes) {
+        if (home.isArgument && home.isWritten) Gen_StoreHome(g, home);
+    }
     if (const int32_t bytes = XmmHomeBytes(g)) {
         int32_t offset = 0;
         for (const home_t& home : g.homes) {
@@ -118,7 +121,8 @@ void Leave(generator_t& g) {
     g.x86.Op(X86_RET);
 }
 
-// The homes that a callee could change through its own frame; `reach` as in Compiler_FrameReaches.
+// The homes that a callee could change through its own frame, and so are loaded again after it; `reach` as in
+// Compiler_FrameReaches.
 std::vector<home_t> SeenHomes(const generator_t& g, int32_t reach) {
     std::vector<home_t> seen;
     for (const home_t& home : g.homes) {
@@ -162,6 +166,7 @@ void Call(generator_t& g) {
     const bool isDirect = isKnown && !isSystemCall && VM_CanCall(g.code, target.number);
     const int32_t reach = isSystemCall ? SYSTEM_CALL_REACH : isDirect ? g.reaches[target.number] : ReachOfAny(g);
     const std::vector<home_t> seen = SeenHomes(g, reach);
+    Gen_SpillHomes(g);
 
     if (isSystemCall) {
         g.x86.LoadConstant(RAX, ~target.number);

@@ -15,6 +15,7 @@ struct x86Operand_t {
     int32_t displacement = 0;
     std::optional<uint8_t> index;  // not RSP
     uint8_t scale = 1;
+    bool isPooled = false;  // the constant with the number in `displacement`, in the block behind the code
 };
 
 constexpr x86Operand_t X86_Register(uint8_t number) {
@@ -94,6 +95,10 @@ public:
     void ShiftByCl(x86Shift_t op, uint8_t reg);
     void ShiftConstant(x86Shift_t op, uint8_t reg, uint8_t count);
 
+    // Memory that holds the word in its low 4 bytes and zeros in the 12 above, aligned for any SSE instruction. No
+    // immediate may follow it in an instruction.
+    x86Operand_t Pooled(int32_t constant);
+
     // Loading may change the flags. Storing writes 1, 2 or 4 bytes.
     void LoadConstant(uint8_t reg, int32_t constant);
     void StoreConstant(const x86Operand_t& memory, int32_t constant, int size = sizeof(int32_t));
@@ -107,7 +112,8 @@ public:
     void Jump(x86Condition_t condition, x86Label_t label);
     void Call(x86Label_t label);
 
-    // Gives each jump that can have it the short form, and returns the size of the code. Nothing may be added then.
+    // Gives each jump that can have it the short form, and returns the size of the code with its constants behind it.
+    // Nothing may be added then.
     size_t Finish();
 
     // Once finished, and if the code is smaller than 2 GiB.
@@ -119,6 +125,11 @@ private:
     struct place_t {
         size_t bytesBefore = 0;
         size_t jumpsBefore = 0;
+    };
+    struct poolUse_t {
+        size_t displacementAt;  // among the bytes, and so also where the instruction ends, less 4
+        size_t jumpsBefore;
+        size_t constant;
     };
     struct jump_t {
         size_t bytesBefore;
@@ -139,4 +150,7 @@ private:
     std::vector<jump_t> jumps_;
     std::vector<place_t> labels_;
     std::vector<size_t> jumpBytes_;  // of all jumps before each, and of all
+    std::vector<int32_t> pool_;
+    std::vector<poolUse_t> poolUses_;
+    size_t poolAt_ = 0;  // in the finished code
 };

@@ -47,6 +47,9 @@ std::optional<value_t> Gen_Home(const generator_t& g, value_t address);
 void Gen_StoreHome(generator_t& g, const home_t& home);
 void Gen_LoadHome(generator_t& g, const home_t& home);
 
+// Writes every home to its word, so that whatever reads the frame finds it.
+void Gen_SpillHomes(generator_t& g);
+
 // Loads every home again when a store may have changed the frames.
 void Gen_ReloadHomesIfWritten(generator_t& g);
 

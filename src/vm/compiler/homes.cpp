@@ -18,6 +18,7 @@ struct word_t {
     int64_t integerWeight = 0;
     int64_t floatWeight = 0;
     bool isInLoop = false;
+    bool isWritten = false;
     bool isExcluded = false;
 };
 
@@ -45,8 +46,9 @@ std::vector<int> LoopDepths(std::span<const instruction_t> code, size_t first, s
     return depths;
 }
 
-bool MakesFloat(const instruction_t& producer) {
+bool MakesFloat(const instruction_t& producer, const instruction_t* before) {
     switch (producer.op) {
+    case OP_CALL: return before && before->op == OP_CONST && before->value == ~SYSCALL_SQRT;
     case OP_LOAD4: return producer.feedsFloat;
     case OP_NEGF:
     case OP_ADDF:
@@ -76,6 +78,10 @@ public:
     }
 
 private:
+    bool MakesFloat(int32_t producer) const {
+        return ::MakesFloat(code_[producer], producer > 0 ? &code_[producer - 1] : nullptr);
+    }
+
     bool HoldsFrameAddress() const {
         return std::ranges::any_of(stack_, [&](int32_t p) { return p != NO_PRODUCER && code_[p].op == OP_LOCAL; });
     }
@@ -97,7 +103,10 @@ private:
         word_t& word = survey_.words[offset / VM_WORD];
         word.isInLoop |= isInLoop;
         bool isFloat = code_[user].feedsFloat;
-        if (Op_IsStore(code_[user].op)) isFloat = storedValue != NO_PRODUCER && MakesFloat(code_[storedValue]);
+        if (Op_IsStore(code_[user].op)) {
+            word.isWritten = true;
+            isFloat = storedValue != NO_PRODUCER && MakesFloat(storedValue);
+        }
         (isFloat ? word.floatWeight : word.integerWeight) += weight;
     }
 
@@ -183,7 +192,8 @@ std::vector<home_t> Compiler_ChooseHomes(std::span<const instruction_t> code, si
         const word_t& word = survey.words[index];
         const auto offset = static_cast<int32_t>(index) * VM_WORD;
         if (word.isExcluded || !word.isInLoop) continue;
-        candidates.push_back({word.integerWeight + word.floatWeight, offset, word.floatWeight > word.integerWeight});
+        const bool isFloat = word.floatWeight > 0 && word.floatWeight >= word.integerWeight;
+        candidates.push_back({word.integerWeight + word.floatWeight, offset, isFloat});
     }
     std::ranges::stable_sort(candidates, std::greater{}, &candidate_t::weight);
 
@@ -200,6 +210,7 @@ std::vector<home_t> Compiler_ChooseHomes(std::span<const instruction_t> code, si
             continue;
         }
         home.isArgument = candidate.offset >= frameSize;
+        home.isWritten = survey.words[candidate.offset / VM_WORD].isWritten;
         homes.push_back(home);
     }
     return homes;

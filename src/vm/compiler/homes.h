@@ -1,7 +1,7 @@
 // Which words of a procedure's frame stay in registers while it runs. A word qualifies when the procedure names it
 // only as a whole, aligned word through OP_LOCAL, and never lets such an address go anywhere but straight into a load
-// or a store. The word in memory is kept up to date as well, so that whatever reads the frame finds it; whatever may
-// have written it makes the procedure load its homes again.
+// or a store. The homes are written to their words before whatever else could read the frame runs (calls, copies,
+// and loads at or above the program stack's top), and loaded again after whatever may have written it.
 #pragma once
 
 #include <span>
@@ -13,7 +13,8 @@
 struct home_t {
     int32_t offset = 0;       // in the frame
     value_t reg;              // VALUE_IN_GENERAL or VALUE_IN_XMM
-    bool isArgument = false;  // in the caller's frame, and so read on entry
+    bool isArgument = false;  // in the caller's frame: read on entry, and written back on return if it was changed
+    bool isWritten = false;
 };
 
 // How many bytes of its caller's frame, from the bottom, each procedure can name; by the number of its OP_ENTER, and

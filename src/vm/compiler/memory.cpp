@@ -8,41 +8,45 @@ namespace {
 struct place_t {
     x86Operand_t memory;
     std::optional<variable_t> variable;
-    std::optional<value_t> computedWrite;  // the register with the address, checked against the frames
+    std::optional<value_t> computed;  // the register with an address that is to be compared with the frames
 };
 
 constexpr x86Operand_t FRAMES_WRITTEN = Compiler_CallField(offsetof(compiledCall_t, framesWritten));
 
-void ReloadHomes(generator_t& g) {
-    for (const home_t& home : g.homes) Gen_LoadHome(g, home);
+bool Traps(const generator_t& g) {
+    return (g.checks & CHECK_DATA) && !g.vm.maskAddresses;
 }
 
-// A store at or above the program stack's top may have hit a word that a procedure keeps in a register, its own or,
-// beyond its frame, one further up; those are told by the flag. What lies below the top is no procedure's.
-void WriteNearFrames(generator_t& g, value_t address, const std::function<void()>& write, bool traps) {
+// Below the program stack's top an address lies inside the region, and in no procedure's frame. At or above it, the
+// access may reach a word that a procedure keeps in a register: this one's are written out first, and after a store
+// loaded again; a store beyond this frame tells the procedures further up by the flag.
+void AccessNearFrames(generator_t& g, value_t address, trap_t trap, const std::function<void()>& access) {
     const x86Label_t rare = g.x86.NewLabel();
     const x86Label_t back = g.x86.NewLabel();
     g.x86.Arithmetic(X86_CMP, address.number, X86_Register(REG_STACK_TOP));
     g.x86.Jump(X86_ABOVE_EQUAL, rare);
-    write();
+    access();
     g.x86.Bind(back);
 
-    g.rarePaths.push_back([&g, address, write, traps, rare, back, frameSize = g.frameSize] {
+    g.rarePaths.push_back([&g, address, trap, access, rare, back, frameSize = g.frameSize] {
         g.x86.Bind(rare);
-        if (traps) {
+        if (Traps(g)) {
             g.x86.ArithmeticConstant(X86_CMP, X86_Register(address.number), static_cast<int32_t>(g.vm.dataMask));
-            g.x86.Jump(X86_ABOVE, g.routines.traps[TRAP_WRITE]);
+            g.x86.Jump(X86_ABOVE, g.routines.traps[trap]);
         }
-        write();
-        const x86Label_t ownFrame = g.x86.NewLabel();
-        g.x86.Push(address.number);
-        g.x86.Arithmetic(X86_SUB, address.number, X86_Register(REG_STACK_TOP));
-        g.x86.ArithmeticConstant(X86_CMP, X86_Register(address.number), frameSize);
-        g.x86.Pop(address.number);
-        g.x86.Jump(X86_BELOW, ownFrame);
-        g.x86.StoreConstant(FRAMES_WRITTEN, 1);
-        g.x86.Bind(ownFrame);
-        ReloadHomes(g);
+        Gen_SpillHomes(g);
+        access();
+        if (trap == TRAP_WRITE) {
+            const x86Label_t ownFrame = g.x86.NewLabel();
+            g.x86.Push(address.number);
+            g.x86.Arithmetic(X86_SUB, address.number, X86_Register(REG_STACK_TOP));
+            g.x86.ArithmeticConstant(X86_CMP, X86_Register(address.number), frameSize);
+            g.x86.Pop(address.number);
+            g.x86.Jump(X86_BELOW, ownFrame);
+            g.x86.StoreConstant(FRAMES_WRITTEN, 1);
+            g.x86.Bind(ownFrame);
+            for (const home_t& home : g.homes) Gen_LoadHome(g, home);
+        }
         g.x86.Jump(X86_ALWAYS, back);
     });
 }
@@ -63,11 +67,12 @@ std::optional<place_t> ProvenPlace(const generator_t& g, value_t address, int32_
 place_t Locate(generator_t& g, value_t address, int32_t size, trap_t trap) {
     if (const std::optional<place_t> proven = ProvenPlace(g, address, size)) return *proven;
 
-    const bool traps = (g.checks & CHECK_DATA) && !g.vm.maskAddresses;
+    const bool traps = Traps(g);
     const value_t reg =
         traps ? g.operands.InRegister(address, VALUE_IN_GENERAL) : g.operands.Writable(address, VALUE_IN_GENERAL);
-    // Below the program stack's top an address is inside the region, so a store needs no other check there.
-    if (trap == TRAP_WRITE) {
+    // A store is compared with the frames in any procedure, since it may reach one further up; a load only where
+    // this procedure keeps words in registers.
+    if (trap == TRAP_WRITE || !g.homes.empty()) {
         if (!traps) g.x86.ArithmeticConstant(X86_AND, X86_Register(reg.number), static_cast<int32_t>(g.vm.dataMask));
         return {X86_Indexed(REG_DATA, reg.number), std::nullopt, reg};
     }
@@ -95,7 +100,15 @@ value_t Load(generator_t& g, value_t address, int32_t size, extension_t extensio
     if (cached && (size == VM_WORD || cached->extension == extension)) return cached->reg;
 
     const value_t reg = g.operands.Allocate(bank);
-    g.x86.Op(LoadOpcode(size, extension, bank), reg.number, cached ? Compiler_Operand(cached->reg) : place.memory);
+    const auto load = [&x86 = g.x86, opcode = LoadOpcode(size, extension, bank), reg,
+                       from = cached ? Compiler_Operand(cached->reg) : place.memory] {
+        x86.Op(opcode, reg.number, from);
+    };
+    if (place.computed) {
+        AccessNearFrames(g, *place.computed, TRAP_READ, load);
+    } else {
+        load();
+    }
     if (place.variable) {
         place.variable->extension = extension;
         g.operands.Remember(reg, *place.variable);
@@ -111,8 +124,7 @@ bool IsLoadedNext(const generator_t& g, value_t address) {
 void Store(generator_t& g, value_t address, value_t value, int32_t size) {
     if (const std::optional<value_t> home = size == VM_WORD ? Gen_Home(g, address) : std::nullopt) {
         g.operands.Detach(*home);
-        g.operands.Move(*home, value);
-        return Gen_StoreHome(g, *Compiler_FindHome(g.homes, address.number));
+        return g.operands.Move(*home, value);
     }
     place_t place = Locate(g, address, size, TRAP_WRITE);
     if (place.variable) {
@@ -137,8 +149,8 @@ void Store(generator_t& g, value_t address, value_t value, int32_t size) {
             g.operands.Remember(reg, *place.variable);
         }
     }
-    if (!place.computedWrite) return write();
-    WriteNearFrames(g, *place.computedWrite, write, (g.checks & CHECK_DATA) && !g.vm.maskAddresses);
+    if (!place.computed) return write();
+    AccessNearFrames(g, *place.computed, TRAP_WRITE, write);
 }
 
 }  // namespace
@@ -153,6 +165,10 @@ void Gen_LoadHome(generator_t& g, const home_t& home) {
     g.x86.Op(isXmm ? X86_MOVD_TO_XMM : X86_MOV, home.reg.number, X86_Memory(REG_FRAME, home.offset));
 }
 
+void Gen_SpillHomes(generator_t& g) {
+    for (const home_t& home : g.homes) Gen_StoreHome(g, home);
+}
+
 void Gen_ReloadHomesIfWritten(generator_t& g) {
     if (g.homes.empty()) return;
     const x86Label_t rare = g.x86.NewLabel();
@@ -162,7 +178,7 @@ void Gen_ReloadHomesIfWritten(generator_t& g) {
     g.x86.Bind(back);
     g.rarePaths.push_back([&g, rare, back] {
         g.x86.Bind(rare);
-        ReloadHomes(g);
+        for (const home_t& home : g.homes) Gen_LoadHome(g, home);
         g.x86.Jump(X86_ALWAYS, back);
     });
 }
@@ -183,8 +199,12 @@ void Gen_Load(generator_t& g, const instruction_t& load) {
     const bool extendsSign = size < VM_WORD && Gen_Peek(g, 0, size == 1 ? OP_SEX8 : OP_SEX16);
     if (extendsSign) ++g.next;
 
-    const valueKind_t bank = size == VM_WORD && load.feedsFloat ? VALUE_IN_XMM : VALUE_IN_GENERAL;
-    g.operands.Push(Load(g, g.operands.Pop(), size, extendsSign ? EXTENDED_BY_SIGN : EXTENDED_BY_ZERO, bank));
+    const value_t address = g.operands.Pop();
+    // A word that goes straight into an xmm home is loaded into that bank.
+    const bool feedsXmmHome = g.operands.Depth() > 0 && Gen_Peek(g, 0, OP_STORE4) &&
+                              Gen_Home(g, g.operands.Top()).value_or(value_t{}).kind == VALUE_IN_XMM;
+    const valueKind_t bank = size == VM_WORD && (load.feedsFloat || feedsXmmHome) ? VALUE_IN_XMM : VALUE_IN_GENERAL;
+    g.operands.Push(Load(g, address, size, extendsSign ? EXTENDED_BY_SIGN : EXTENDED_BY_ZERO, bank));
 }
 
 value_t Gen_LoadFloat(generator_t& g, int32_t offset) {
@@ -205,6 +225,7 @@ void Gen_BlockCopy(generator_t& g, int32_t count) {
     g.operands.Move({VALUE_IN_GENERAL, RDX}, g.operands.Pop());
     g.operands.Move({VALUE_IN_GENERAL, RAX}, g.operands.Pop());
     g.x86.LoadConstant(RCX, count);
+    Gen_SpillHomes(g);
     g.x86.Call(g.routines.blockCopy);
     g.operands.ForgetVariables();
     Gen_ReloadHomesIfWritten(g);

@@ -180,7 +180,14 @@ value_t Operands::InRegister(value_t value, valueKind_t bank) {
     return reg;
 }
 
+// A float constant that no register has is read from the pool, and so costs no register.
 x86Operand_t Operands::Readable(value_t value, valueKind_t bank) {
+    if (bank == VALUE_IN_XMM && value.kind == VALUE_CONSTANT) {
+        for (scratch_t& scratch : Bank(bank)) {
+            if (scratch.constant == value.number) return Compiler_Operand(Hit(scratch));
+        }
+        return x86_.Pooled(value.number);
+    }
     return Compiler_Operand(value.kind == VALUE_IN_SLOT ? value : InRegister(value, bank));
 }
 
@@ -207,6 +214,12 @@ void Operands::Move(value_t reg, value_t value) {
     if (reg == value) return;
 
     const bool isImmediate = value.kind == VALUE_CONSTANT || value.kind == VALUE_FRAME_ADDRESS;
+    if (reg.kind == VALUE_IN_XMM && value == value_t{VALUE_CONSTANT, 0}) {
+        return x86_.Op(X86_XORPS, reg.number, Compiler_Operand(reg));
+    }
+    if (reg.kind == VALUE_IN_XMM && value.kind == VALUE_CONSTANT) {
+        return x86_.Op(X86_MOVSS, reg.number, x86_.Pooled(value.number));
+    }
     if (reg.kind == VALUE_IN_XMM) {
         const value_t source = isImmediate ? InRegister(value, VALUE_IN_GENERAL) : value;
         x86_.Op(source.kind == VALUE_IN_XMM ? X86_MOVAPS : X86_MOVD_TO_XMM, reg.number, Compiler_Operand(source));

@@ -96,6 +96,8 @@ void EmitSystemCall(X86Encoder& x86, const routines_t& routines) {
 
     x86.ArithmeticConstant(X86_CMP, TRAP, TRAP_NONE);
     x86.Jump(X86_NOT_EQUAL, routines.leave);
+    // The handler may have written anything, the frames too.
+    x86.StoreConstant(Compiler_CallField(offsetof(compiledCall_t, framesWritten)), 1);
 
     for (uint8_t i = 0; i < HOME_XMM_COUNT; ++i)
         x86.Op(X86_MOVD_TO_XMM, FIRST_HOME_XMM + i, X86_Memory(RSP, i * VM_WORD));

@@ -28,7 +28,7 @@ value_t AddConstant(generator_t& g, value_t value, int32_t constant) {
         return {value.kind, Math_WrapAdd(value.number, constant)};
 
     const value_t source = g.operands.InRegister(value, VALUE_IN_GENERAL);
-    const value_t sum = g.operands.ResultFor(source);
+    const value_t sum = g.operands.ResultFor(source, true);
     g.x86.Op(X86_LEA, sum.number, X86_Memory(source.number, constant));
     return sum;
 }
@@ -44,13 +44,13 @@ value_t Add(generator_t& g) {
     }
     const value_t base = g.operands.InRegister(left, VALUE_IN_GENERAL);
     const value_t index = g.operands.InRegister(right, VALUE_IN_GENERAL);
-    const value_t sum = g.operands.ResultFor(base);
+    const value_t sum = g.operands.ResultFor(base, true);
     g.x86.Op(X86_LEA, sum.number, X86_Indexed(base.number, index.number, 1, constant));
     return sum;
 }
 
 value_t Combine(generator_t& g, x86Arithmetic_t op, pair_t pair) {
-    const value_t reg = g.operands.Writable(pair.left, VALUE_IN_GENERAL);
+    const value_t reg = g.operands.Writable(pair.left, VALUE_IN_GENERAL, pair.right);
     if (pair.right.kind == VALUE_CONSTANT) {
         g.x86.ArithmeticConstant(op, Compiler_Operand(reg), pair.right.number);
     } else {
@@ -61,7 +61,7 @@ value_t Combine(generator_t& g, x86Arithmetic_t op, pair_t pair) {
 
 value_t Multiply(generator_t& g) {
     const auto [left, right] = PopCommuting(g);
-    const value_t reg = g.operands.Writable(left, VALUE_IN_GENERAL);
+    const value_t reg = g.operands.Writable(left, VALUE_IN_GENERAL, right);
     if (right.kind == VALUE_CONSTANT) {
         g.x86.MultiplyConstant(reg.number, Compiler_Operand(reg), right.number);
     } else {
@@ -108,7 +108,7 @@ void Shift(generator_t& g, x86Shift_t op) {
     const value_t count = g.operands.Pop();
     if (isConstant && (count.number & SHIFT_MASK) == 0) return;
 
-    const value_t reg = g.operands.Writable(g.operands.Pop(), VALUE_IN_GENERAL);
+    const value_t reg = g.operands.Writable(g.operands.Pop(), VALUE_IN_GENERAL, count);
     if (isConstant) {
         g.x86.ShiftConstant(op, reg.number, count.number & SHIFT_MASK);
     } else {
@@ -126,14 +126,14 @@ value_t Invert(generator_t& g, x86GroupOpcode_t op) {
 
 value_t ExtendSign(generator_t& g, x86Opcode_t op) {
     const value_t source = g.operands.InRegister(g.operands.Pop(), VALUE_IN_GENERAL);
-    const value_t reg = g.operands.ResultFor(source);
+    const value_t reg = g.operands.ResultFor(source, true);
     g.x86.Op(op, reg.number, Compiler_Operand(source));
     return reg;
 }
 
 // The sides are never swapped: of two NaNs, the left one is the result.
 value_t CombineFloats(generator_t& g, x86Opcode_t op, pair_t pair) {
-    const value_t reg = g.operands.Writable(pair.left, VALUE_IN_XMM);
+    const value_t reg = g.operands.Writable(pair.left, VALUE_IN_XMM, pair.right);
     g.x86.Op(op, reg.number, g.operands.Readable(pair.right, VALUE_IN_XMM));
     return reg;
 }

@@ -251,7 +251,15 @@ bool TestBits(generator_t& g, int32_t mask) {
     return true;
 }
 
+// A result that the next instruction stores to a home may as well be computed there.
+void AimAtHome(generator_t& g, const instruction_t& instruction) {
+    const int below = OPCODES[instruction.op].takes;
+    if (!Gen_Peek(g, 0, OP_STORE4) || g.operands.Depth() <= below) return;
+    if (const std::optional<value_t> home = Gen_Home(g, g.operands.Below(below))) g.operands.Aim(*home);
+}
+
 void Generate(generator_t& g, const instruction_t& instruction) {
+    if (Op_IsLoad(instruction.op) || instruction.op >= OP_SEX8) AimAtHome(g, instruction);
     if (Op_IsBranch(instruction.op)) return Branch(g, instruction);
     if (Op_IsLoad(instruction.op)) return Gen_Load(g, instruction);
     if (Op_IsStore(instruction.op)) return Gen_Store(g, instruction.op);

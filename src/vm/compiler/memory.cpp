@@ -99,7 +99,8 @@ value_t Load(generator_t& g, value_t address, int32_t size, extension_t extensio
     const auto cached = place.variable ? g.operands.Find(*place.variable, bank) : std::nullopt;
     if (cached && (size == VM_WORD || cached->extension == extension)) return cached->reg;
 
-    const value_t reg = g.operands.Allocate(bank);
+    const std::optional<value_t> aimed = g.operands.TakeAim(bank);
+    const value_t reg = aimed ? *aimed : g.operands.Allocate(bank);
     const auto load = [&x86 = g.x86, opcode = LoadOpcode(size, extension, bank), reg,
                        from = cached ? Compiler_Operand(cached->reg) : place.memory] {
         x86.Op(opcode, reg.number, from);

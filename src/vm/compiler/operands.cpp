@@ -82,6 +82,15 @@ void Operands::BeginInstruction(int instruction) {
 
 void Operands::EndInstruction() {
     for (scratch_t& scratch : scratch_) scratch.reservations = 0;
+    aim_.reset();
+}
+
+std::optional<value_t> Operands::TakeAim(valueKind_t bank) {
+    if (!aim_ || aim_->kind != bank) return {};
+    const value_t home = *aim_;
+    aim_.reset();
+    Detach(home);
+    return home;
 }
 
 bool Operands::IsOnStack(value_t reg) const {
@@ -198,13 +207,19 @@ bool Operands::IsSpare(value_t value) {
            (!scratch->HasCache() || !BestFree(value.kind));
 }
 
-value_t Operands::ResultFor(value_t value) {
+value_t Operands::ResultFor(value_t value, bool readsNoOther) {
+    if (aim_ == value || (readsNoOther && aim_ && aim_->kind == value.kind)) return *TakeAim(value.kind);
     if (!IsSpare(value)) return Allocate(value.kind);
     Scratch(value).ClearCache();
     return value;
 }
 
-value_t Operands::Writable(value_t value, valueKind_t bank) {
+value_t Operands::Writable(value_t value, valueKind_t bank, std::optional<value_t> readAfter) {
+    if (aim_ && aim_->kind == bank && aim_ != readAfter) {
+        const value_t home = *TakeAim(bank);
+        Move(home, value);
+        return home;
+    }
     const value_t reg = value.kind == bank ? ResultFor(value) : Allocate(bank);
     Move(reg, value);
     return reg;

@@ -51,13 +51,21 @@ public:
     // Gives the values on the op-stack that are in this register, one that is not handed out, a place of their own.
     void Detach(value_t home);
 
-    // The value in a register, to be read only; the same, or in its slot; and in a register that may be changed.
+    // The register that the result of this instruction is stored to next: ResultFor gives it, once, for a value that
+    // it holds, and TakeAim for a fresh value of its bank.
+    void Aim(value_t home) { aim_ = home; }
+    std::optional<value_t> TakeAim(valueKind_t bank);
+    value_t Below(int count) const { return stack_[depth_ - 1 - count]; }
+
+    // The value in a register, to be read only; the same, or in its slot; and in a register that may be changed, where
+    // `readAfter` is read once that register has the value.
     value_t InRegister(value_t value, valueKind_t bank);
     x86Operand_t Readable(value_t value, valueKind_t bank);
-    value_t Writable(value_t value, valueKind_t bank);
+    value_t Writable(value_t value, valueKind_t bank, std::optional<value_t> readAfter = {});
 
     // A register for what is computed from a value that is read in the same machine instruction: its own, if spare.
-    value_t ResultFor(value_t value);
+    // With `readsNoOther`, nothing else is read in the instruction that computes the result.
+    value_t ResultFor(value_t value, bool readsNoOther = false);
 
     // Emits the move and no more.
     void Move(value_t reg, value_t value);
@@ -112,6 +120,7 @@ private:
     int depth_ = 0;
     std::array<scratch_t, GENERAL_COUNT + XMM_COUNT> scratch_ = MakeScratch();
     int instruction_ = 0;  // also the clock by which registers were last used
+    std::optional<value_t> aim_;
 };
 
 // The operand for a value that is in a register or in its slot.

@@ -202,6 +202,33 @@ TEST(Sandbox, AddressesStayInsideTheData) {
         DATA_IS_MASKED);
 }
 
+// A loop keeps `local 8` and its counter in registers, while the word is also reached in other ways. In the frame
+// of main, `local 8` lies at 0x1ffe0.
+std::string Looped(const std::string& body, const std::string& behind = "") {
+    return Main("bss 0x17ff0; local 8; const 5; store4; local 12; const 3; store4; again: " + body +
+                    "; local 12; local 12; load4; const 1; sub; store4; local 12; load4; const 0; gti again;"
+                    "local 8; load4; return",
+                behind);
+}
+
+TEST(Sandbox, WordsKeptInRegistersSeeEveryWrite) {
+    const std::string hidden = "const 0x1ffe0; bcom; bcom";
+    const std::string poke = "proc poke 8; " + hidden + "; " + hidden +
+                             "; load4; const 1; add; store4; const 0; return;"
+                             "endproc";
+    Check(
+        {
+            {Looped(hidden + "; local 8; load4; const 2; add; store4"), "gives 11."},
+            {Looped("const 0x1ffd0; const 16; add; local 8; load4; const 2; add; store4"), "gives 11."},
+            {Looped("local 8; " + hidden + "; load4; const 1; add; store4"), "gives 8."},
+            {Looped("local 8; const 0x1ffd0; const 16; add; load4; const 1; add; store4"), "gives 8."},
+            {Looped("const poke; call; pop; local 8; local 8; load4; const 10; muli; store4", poke), "gives 6110."},
+            {Looped(hidden + "; const 4; block_copy 4; local 8; local 8; load4; const 1; add; store4"),
+             "gives 287454021."},
+        },
+        DATA_IS_MASKED);
+}
+
 TEST(Sandbox, DivisionsWithoutAResultStop) {
     Check({
         {Main("const 1; const 0; divi; return"), VM_BAD_DIVISION},

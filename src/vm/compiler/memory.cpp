@@ -19,29 +19,38 @@ bool Traps(const generator_t& g) {
 
 // Below the program stack's top an address lies inside the region, and in no procedure's frame. At or above it, the
 // access may reach a word that a procedure keeps in a register: this one's are written out first, and after a store
-// loaded again; a store beyond this frame tells the procedures further up by the flag.
+// loaded again; a store beyond this frame tells the procedures further up by the flag. The address is in a register,
+// or a constant.
 void AccessNearFrames(generator_t& g, value_t address, trap_t trap, const std::function<void()>& access) {
+    const bool isConstant = address.kind == VALUE_CONSTANT;
     const x86Label_t rare = g.x86.NewLabel();
     const x86Label_t back = g.x86.NewLabel();
-    g.x86.Arithmetic(X86_CMP, address.number, X86_Register(REG_STACK_TOP));
-    g.x86.Jump(X86_ABOVE_EQUAL, rare);
+    if (isConstant) {
+        g.x86.ArithmeticConstant(X86_CMP, X86_Register(REG_STACK_TOP), address.number);
+        g.x86.Jump(X86_BELOW_EQUAL, rare);
+    } else {
+        g.x86.Arithmetic(X86_CMP, address.number, X86_Register(REG_STACK_TOP));
+        g.x86.Jump(X86_ABOVE_EQUAL, rare);
+    }
     access();
     g.x86.Bind(back);
 
-    g.rarePaths.push_back([&g, address, trap, access, rare, back, frameSize = g.frameSize] {
+    g.rarePaths.push_back([&g, address, isConstant, trap, access, rare, back, frameSize = g.frameSize] {
         g.x86.Bind(rare);
-        if (Traps(g)) {
+        if (Traps(g) && !isConstant) {
             g.x86.ArithmeticConstant(X86_CMP, X86_Register(address.number), static_cast<int32_t>(g.vm.dataMask));
             g.x86.Jump(X86_ABOVE, g.routines.traps[trap]);
         }
         Gen_SpillHomes(g);
         access();
         if (trap == TRAP_WRITE) {
+            const uint8_t reg = isConstant ? static_cast<uint8_t>(RAX) : static_cast<uint8_t>(address.number);
             const x86Label_t ownFrame = g.x86.NewLabel();
-            g.x86.Push(address.number);
-            g.x86.Arithmetic(X86_SUB, address.number, X86_Register(REG_STACK_TOP));
-            g.x86.ArithmeticConstant(X86_CMP, X86_Register(address.number), frameSize);
-            g.x86.Pop(address.number);
+            g.x86.Push(reg);
+            if (isConstant) g.x86.LoadConstant(reg, address.number);
+            g.x86.Arithmetic(X86_SUB, reg, X86_Register(REG_STACK_TOP));
+            g.x86.ArithmeticConstant(X86_CMP, X86_Register(reg), frameSize);
+            g.x86.Pop(reg);
             g.x86.Jump(X86_BELOW, ownFrame);
             g.x86.StoreConstant(FRAMES_WRITTEN, 1);
             g.x86.Bind(ownFrame);
@@ -65,7 +74,11 @@ std::optional<place_t> ProvenPlace(const generator_t& g, value_t address, int32_
 }
 
 place_t Locate(generator_t& g, value_t address, int32_t size, trap_t trap) {
-    if (const std::optional<place_t> proven = ProvenPlace(g, address, size)) return *proven;
+    if (std::optional<place_t> proven = ProvenPlace(g, address, size)) {
+        const bool maySeeFrames = address.kind == VALUE_CONSTANT && address.number + size > g.vm.stack.bottom;
+        if (maySeeFrames && (trap == TRAP_WRITE || !g.homes.empty())) proven->computed = address;
+        return *proven;
+    }
 
     const bool traps = Traps(g);
     const value_t reg =

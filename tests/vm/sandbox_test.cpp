@@ -186,6 +186,13 @@ TEST(Sandbox, AddressesStayInsideTheData) {
             {Main("const 0x1ffff; ignore; negi; negi; const -1; store4; const 1; return"), "gives 1."},
             {Main("const 15; const 9; store1; const 15; load1; return"), "gives 9."},
 
+            // A byte's value is small, and so are some values made from it, but not these.
+            {Main("const 4; load1; const 0x7fffffc0; add; load1; return"), "gives 68.", READ},
+            {Main("const 4; load1; const 24; lsh; const 1; rshi; load1; return"), "gives 0.", READ},
+            {Main("const 4; load1; const 0x2000000; muli; load1; return"), "gives 0.", READ},
+            {Main("const 4; load2; const 0x40000000; bxor; const 0x7f; bor; load1; return"), "gives 0.", READ},
+            {Main("const 4; load1; const 0x38; lsh; load1; return"), "gives 0.", READ},
+
             // A constant and a frame address that name the same word.
             {Main("bss 0x17ff0; local 8; const 1; negi; store4; const 0x1ffd0; const 16; add; const 2; store4;"
                   "local 8; load4; return"),

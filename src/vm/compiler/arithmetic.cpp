@@ -1,4 +1,7 @@
 // Code for the instructions that compute a value from others.
+#include <algorithm>
+#include <bit>
+
 #include "base/error.h"
 #include "base/scalar.h"
 #include "vm/compiler/generator.h"
@@ -30,7 +33,7 @@ value_t AddConstant(generator_t& g, value_t value, int32_t constant) {
     const value_t source = g.operands.InRegister(value, VALUE_IN_GENERAL);
     const value_t sum = g.operands.ResultFor(source, true);
     g.x86.Op(X86_LEA, sum.number, X86_Memory(source.number, constant));
-    return sum;
+    return constant < 0 ? sum : Compiler_Limited(sum, uint64_t{Compiler_Limit(value)} + constant);
 }
 
 value_t Add(generator_t& g) {
@@ -46,7 +49,15 @@ value_t Add(generator_t& g) {
     const value_t index = g.operands.InRegister(right, VALUE_IN_GENERAL);
     const value_t sum = g.operands.ResultFor(base, true);
     g.x86.Op(X86_LEA, sum.number, X86_Indexed(base.number, index.number, 1, constant));
-    return sum;
+    if (constant < 0) return sum;
+    return Compiler_Limited(sum, uint64_t{Compiler_Limit(left)} + Compiler_Limit(right) + constant);
+}
+
+// What an operation on values of these limits can give.
+uint64_t LimitOf(x86Arithmetic_t op, uint32_t left, uint32_t right) {
+    if (op == X86_AND) return std::min(left, right);
+    if (op == X86_OR || op == X86_XOR) return (uint64_t{1} << std::bit_width(std::max(left, right))) - 1;
+    return UINT32_MAX;
 }
 
 value_t Combine(generator_t& g, x86Arithmetic_t op, pair_t pair) {
@@ -56,7 +67,7 @@ value_t Combine(generator_t& g, x86Arithmetic_t op, pair_t pair) {
     } else {
         g.x86.Arithmetic(op, reg.number, g.operands.Readable(pair.right, VALUE_IN_GENERAL));
     }
-    return reg;
+    return Compiler_Limited(reg, LimitOf(op, Compiler_Limit(pair.left), Compiler_Limit(pair.right)));
 }
 
 value_t Multiply(generator_t& g) {
@@ -67,7 +78,7 @@ value_t Multiply(generator_t& g) {
     } else {
         g.x86.Op(X86_IMUL, reg.number, g.operands.Readable(right, VALUE_IN_GENERAL));
     }
-    return reg;
+    return Compiler_Limited(reg, uint64_t{Compiler_Limit(left)} * Compiler_Limit(right));
 }
 
 // The processor would fault on these. The dividend is in EAX.
@@ -108,14 +119,19 @@ void Shift(generator_t& g, x86Shift_t op) {
     const value_t count = g.operands.Pop();
     if (isConstant && (count.number & SHIFT_MASK) == 0) return;
 
-    const value_t reg = g.operands.Writable(g.operands.Pop(), VALUE_IN_GENERAL, count);
+    const value_t value = g.operands.Pop();
+    const value_t reg = g.operands.Writable(value, VALUE_IN_GENERAL, count);
+    const uint64_t limit = Compiler_Limit(value);
     if (isConstant) {
-        g.x86.ShiftConstant(op, reg.number, count.number & SHIFT_MASK);
+        const int bits = count.number & SHIFT_MASK;
+        g.x86.ShiftConstant(op, reg.number, static_cast<uint8_t>(bits));
+        const bool isNegative = op == X86_SAR && limit > INT32_MAX;
+        g.operands.Push(Compiler_Limited(reg, isNegative ? UINT32_MAX : op == X86_SHL ? limit << bits : limit >> bits));
     } else {
         g.operands.Move({VALUE_IN_GENERAL, RCX}, count);
         g.x86.ShiftByCl(op, reg.number);
+        g.operands.Push(Compiler_Limited(reg, op == X86_SHR ? limit : UINT32_MAX));
     }
-    g.operands.Push(reg);
 }
 
 value_t Invert(generator_t& g, x86GroupOpcode_t op) {

@@ -80,6 +80,10 @@ place_t Locate(generator_t& g, value_t address, int32_t size, trap_t trap) {
         return *proven;
     }
 
+    // Below the program stack's bottom, such a value can name nothing but the module's data.
+    if (address.kind == VALUE_IN_GENERAL && uint64_t{address.limit} + size <= static_cast<uint32_t>(g.vm.stack.bottom))
+        return {X86_Indexed(REG_DATA, static_cast<uint8_t>(address.number))};
+
     const bool traps = Traps(g);
     const value_t reg =
         traps ? g.operands.InRegister(address, VALUE_IN_GENERAL) : g.operands.Writable(address, VALUE_IN_GENERAL);
@@ -218,7 +222,9 @@ void Gen_Load(generator_t& g, const instruction_t& load) {
     const bool feedsXmmHome = g.operands.Depth() > 0 && Gen_Peek(g, 0, OP_STORE4) &&
                               Gen_Home(g, g.operands.Top()).value_or(value_t{}).kind == VALUE_IN_XMM;
     const valueKind_t bank = size == VM_WORD && (load.feedsFloat || feedsXmmHome) ? VALUE_IN_XMM : VALUE_IN_GENERAL;
-    g.operands.Push(Load(g, address, size, extendsSign ? EXTENDED_BY_SIGN : EXTENDED_BY_ZERO, bank));
+    const value_t value = Load(g, address, size, extendsSign ? EXTENDED_BY_SIGN : EXTENDED_BY_ZERO, bank);
+    const bool isNarrow = size < VM_WORD && !extendsSign && value.kind == VALUE_IN_GENERAL;
+    g.operands.Push(isNarrow ? Compiler_Limited(value, (uint64_t{1} << (size * 8)) - 1) : value);
 }
 
 value_t Gen_LoadFloat(generator_t& g, int32_t offset) {

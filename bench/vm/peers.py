@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Times the kernels in other engines of the same WebAssembly, in turn with this one: peers.py BUILD_FOLDER
 
-Prints benchmark runs as JSON: "Paired/<benchmark>" for this engine's own, measured in the same rounds, and
-"V8/<Kernel>", "V8Baseline/<Kernel>" (its first tier alone) and "WasmInterp/<Kernel>", each with a "Mean" of the four.
+Prints benchmark runs as JSON: "Paired/<benchmark>" for this engine's own, measured in the same rounds, with
+"Paired/Mean<Mode>" the geometric mean of its four kernels; and "V8/<Kernel>", "V8Baseline/<Kernel>" (its first tier
+alone) and "WasmInterp/<Kernel>", each with a "Mean" of the four.
 Each peer's results for seed 1 must equal this engine's, or the run fails. Times are medians of the rounds.
 """
 import json
@@ -23,17 +24,17 @@ INTERPRETED_CALLS = 4  # by the peer's interpreter in one process, besides the c
 
 def own_runs(build):
     """This engine's kernels and the results that the peers must reproduce."""
+    kernels = "|".join(KERNELS)
     output = subprocess.run([build / "bench/vm/vm_bench", "--benchmark_format=json", f"--benchmark_min_time={SECONDS}",
-                             "--benchmark_filter=^(KernelResults|(Crc|Sort|Movement|Recursion|Mean)"
-                             "(Native|Interpreted|Compiled))"], check=True, capture_output=True, text=True).stdout
+                             f"--benchmark_filter=^(KernelResults|({kernels})(Native|Interpreted|Compiled)$)"],
+                            check=True, capture_output=True, text=True).stdout
     runs = json.loads(output)["benchmarks"]
     for run in runs:
         if run.get("error_occurred"):
             sys.exit(f"{run['name']}: {run['error_message']}")
     checks = next(run for run in runs if run["name"].startswith("KernelResults"))
     results = [int(checks[f"kernel{kernel}"]) for kernel in range(len(KERNELS))]
-    times = {run["name"]: run["real_time" if "manual_time" in run["name"] else "cpu_time"] * unit(run)
-             for run in runs if not run["name"].startswith("KernelResults")}
+    times = {run["name"]: run["cpu_time"] * unit(run) for run in runs if not run["name"].startswith("KernelResults")}
     return results, times
 
 
@@ -95,6 +96,9 @@ def main(build):
             expected, own = own_runs(build)
             for name, value in own.items():
                 rounds.setdefault(f"Paired/{name}", []).append(value)
+            for mode in ("Native", "Interpreted", "Compiled"):
+                times = [own[kernel + mode] for kernel in KERNELS]
+                rounds.setdefault(f"Paired/Mean{mode}", []).append(math.prod(times) ** (1 / len(times)))
             peers = {"V8": v8(wasm, []), "V8Baseline": v8(wasm, ["--liftoff-only"]), "WasmInterp": wasm_interp(modules)}
             for peer, (results, nanoseconds) in peers.items():
                 if results != expected:

@@ -229,6 +229,17 @@ void Branch(generator_t& g, const instruction_t& branch) {
 
     const auto compare = Op_IsIntegerBranch(branch.op) ? CompareIntegers : CompareFloats;
     const x86Condition_t condition = compare(g, branch.op, left, right);
+
+    // A float branch over a jump: the jump is taken exactly when the flags say the opposite, a NaN included, since
+    // it makes these conditions false and their opposites true.
+    const instruction_t* target = Gen_Peek(g, 0, OP_CONST);
+    const instruction_t* jump = target ? Gen_Peek(g, 1, OP_JUMP) : nullptr;
+    const bool isOrdering = branch.op >= OP_LTF && branch.op <= OP_GEF;
+    if (isOrdering && jump && static_cast<size_t>(branch.value) == g.next + 2 &&
+        VM_CanJump(g.code, *jump, static_cast<uint32_t>(target->value))) {
+        g.next += 2;
+        return g.x86.Jump(static_cast<x86Condition_t>(condition ^ 1), Gen_Label(g, static_cast<size_t>(target->value)));
+    }
     if (branch.op != OP_EQF) return g.x86.Jump(condition, Gen_Label(g, branch.value));
 
     const x86Label_t unordered = g.x86.NewLabel();

@@ -131,8 +131,9 @@ std::vector<home_t> SeenHomes(const generator_t& g, int32_t reach) {
     return seen;
 }
 
-int32_t ReachOfAny(const generator_t& g) {
-    return std::max(SYSTEM_CALL_REACH, *std::ranges::max_element(g.reaches));
+int32_t ReachOfAny(generator_t& g) {
+    if (g.reachOfAny < 0) g.reachOfAny = std::max(SYSTEM_CALL_REACH, *std::ranges::max_element(g.reaches));
+    return g.reachOfAny;
 }
 
 // False for a system call that has no instruction of its own.

@@ -21,6 +21,7 @@ struct generator_t {
     routines_t routines = Compiler_EmitRoutines(x86, firstInstruction, vm.instructionCount, vm.dataMask);
     Operands operands{x86};
     std::vector<int32_t> reaches = Compiler_FrameReaches(code);
+    int32_t reachOfAny = -1;  // of a computed call, once known
 
     size_t next = 0;  // the instruction behind the one being compiled
     int32_t frameSize = 0;

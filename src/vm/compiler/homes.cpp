@@ -14,6 +14,9 @@ constexpr int MAX_WEIGHT_SHIFT = 24;
 
 constexpr int32_t NO_PRODUCER = -1;
 
+constexpr int32_t HOST_BYTES_PER_FRAME_BYTE = 2;
+constexpr int32_t GENERAL_HOME_BYTES = 8;  // pushed
+
 struct word_t {
     int64_t integerWeight = 0;
     int64_t floatWeight = 0;
@@ -197,14 +200,18 @@ std::vector<home_t> Compiler_ChooseHomes(std::span<const instruction_t> code, si
     }
     std::ranges::stable_sort(candidates, std::greater{}, &candidate_t::weight);
 
+    // What the homes take of the host's stack grows with the frame, so that the program stack still bounds it.
+    const int32_t hostBytes = HOST_BYTES_PER_FRAME_BYTE * frameSize;
     std::vector<home_t> homes;
     size_t generalCount = 0;
     uint8_t xmmCount = 0;
     for (const candidate_t& candidate : candidates) {
         home_t home = {candidate.offset};
-        if (candidate.isFloat && xmmCount < HOME_XMM_COUNT) {
+        const auto spent = static_cast<int32_t>(generalCount * GENERAL_HOME_BYTES + (xmmCount + 1) * VM_WORD);
+        if (candidate.isFloat && xmmCount < HOME_XMM_COUNT && spent <= hostBytes) {
             home.reg = {VALUE_IN_XMM, FIRST_HOME_XMM + xmmCount++};
-        } else if (!candidate.isFloat && generalCount < std::size(HOME_GENERAL)) {
+        } else if (!candidate.isFloat && generalCount < std::size(HOME_GENERAL) &&
+                   spent - VM_WORD + GENERAL_HOME_BYTES <= hostBytes) {
             home.reg = {VALUE_IN_GENERAL, HOME_GENERAL[generalCount++]};
         } else {
             continue;

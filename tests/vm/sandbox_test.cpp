@@ -192,6 +192,12 @@ TEST(Sandbox, AddressesStayInsideTheData) {
             {Main("const 4; load1; const 0x2000000; muli; load1; return"), "gives 0.", READ},
             {Main("const 4; load2; const 0x40000000; bxor; const 0x7f; bor; load1; return"), "gives 0.", READ},
             {Main("const 4; load1; const 0x38; lsh; load1; return"), "gives 0.", READ},
+            {Main("bss 0x200; const 272; const 77; store4; const 8; load1; const 1; lsh; load4; return"), "gives 77."},
+            {Main("bss 0x200; const 280; const 78; store4; const 8; load1; const 1; lsh; const 8; add; load4; return"),
+             "gives 78."},
+            {Main("const 4; load4; const 0xff; band; const 0x40; sub; load4; return"), "gives 287454020."},
+            {Main("const 4; load4; const 0xffff; band; const 0x3340; sub; load4; return"), "gives 287454020."},
+            {Main("const 4; load1; const 2; lsh; const 0x7fffff00; add; load4; return"), "gives 0.", READ},
 
             // A constant and a frame address that name the same word.
             {Main("bss 0x17ff0; local 8; const 1; negi; store4; const 0x1ffd0; const 16; add; const 2; store4;"

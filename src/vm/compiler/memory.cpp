@@ -1,4 +1,5 @@
 // Code for loads, stores and block copies.
+#include <bit>
 #include <cstddef>
 
 #include "vm/compiler/generator.h"
@@ -73,6 +74,19 @@ std::optional<place_t> ProvenPlace(const generator_t& g, value_t address, int32_
     return place;
 }
 
+// The address that a load would have computed itself, in a register.
+value_t Materialized(generator_t& g, value_t address) {
+    if (address.kind != VALUE_IN_GENERAL || (address.scale == 1 && address.displacement == 0)) return address;
+    value_t plain = address;
+    plain.scale = 1;
+    plain.displacement = 0;
+    const value_t reg = g.operands.Writable(plain, VALUE_IN_GENERAL);
+    if (address.scale > 1)
+        g.x86.ShiftConstant(X86_SHL, reg.number, static_cast<uint8_t>(std::countr_zero(address.scale)));
+    if (address.displacement != 0) g.x86.ArithmeticConstant(X86_ADD, X86_Register(reg.number), address.displacement);
+    return reg;
+}
+
 place_t Locate(generator_t& g, value_t address, int32_t size, trap_t trap) {
     if (std::optional<place_t> proven = ProvenPlace(g, address, size)) {
         const bool maySeeFrames = address.kind == VALUE_CONSTANT && address.number + size > g.vm.stack.bottom;
@@ -81,8 +95,12 @@ place_t Locate(generator_t& g, value_t address, int32_t size, trap_t trap) {
     }
 
     // Below the program stack's bottom, such a value can name nothing but the module's data.
-    if (address.kind == VALUE_IN_GENERAL && uint64_t{address.limit} + size <= static_cast<uint32_t>(g.vm.stack.bottom))
-        return {X86_Indexed(REG_DATA, static_cast<uint8_t>(address.number))};
+    if (address.kind == VALUE_IN_GENERAL &&
+        uint64_t{address.limit} + size <= static_cast<uint32_t>(g.vm.stack.bottom)) {
+        const auto reg = static_cast<uint8_t>(address.number);
+        return {X86_Indexed(REG_DATA, reg, address.scale, address.displacement)};
+    }
+    address = Materialized(g, address);
 
     const bool traps = Traps(g);
     const value_t reg =

@@ -17,6 +17,10 @@ struct value_t {
     // Of a value in a general register: the largest that it can be, unsigned. A value whose limit lies below the
     // program stack's bottom is a sound address without a check.
     uint32_t limit = UINT32_MAX;
+    // Of a value in a general register that only the load right behind takes as its address, and that needs no
+    // check: the value is the register times `scale`, plus `displacement`.
+    uint8_t scale = 1;
+    int32_t displacement = 0;
 
     // The same value, or the same register, whatever is known of it.
     bool operator==(const value_t& other) const { return kind == other.kind && number == other.number; }

@@ -4,20 +4,21 @@
 Prints benchmark runs as JSON: "Paired/<benchmark>" for this engine's own, measured in the same rounds, with
 "Paired/Mean<Mode>" the geometric mean of its four kernels; and "V8/<Kernel>", "V8Baseline/<Kernel>" (its first tier
 alone) and "WasmInterp/<Kernel>", each with a "Mean" of the four.
-Each peer's results for seed 1 must equal this engine's, or the run fails. Times are medians of the rounds.
+Each peer's results for seed 1 must equal this engine's, or the run fails. Times are the best of the rounds, as the
+other benchmarks' are the best of their repetitions: on a shared machine, the others only ever add time.
 """
 import json
 import math
 import pathlib
 import re
-import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 HERE = pathlib.Path(__file__).resolve().parent
 KERNELS = ["Crc", "Sort", "Movement", "Recursion"]
-ROUNDS = 3
+ROUNDS = 5
 SECONDS = 0.2
 INTERPRETED_CALLS = 4  # by the peer's interpreter in one process, besides the call that is checked
 
@@ -70,7 +71,6 @@ def interpreter_modules(wasm, folder):
 
 
 def wasm_interp(modules):
-    import time
     results, nanoseconds = [], []
     for kernel in range(len(KERNELS)):
         spent = {}
@@ -107,8 +107,8 @@ def main(build):
                     rounds.setdefault(f"{peer}/{kernel}", []).append(value)
                 rounds.setdefault(f"{peer}/Mean", []).append(math.prod(nanoseconds) ** (1 / len(nanoseconds)))
 
-    runs = [{"name": name, "run_type": "iteration", "cpu_time": statistics.median(values),
-             "real_time": statistics.median(values), "time_unit": "ns"} for name, values in rounds.items()]
+    runs = [{"name": name, "run_type": "iteration", "cpu_time": min(values), "real_time": min(values), "time_unit": "ns"}
+            for name, values in rounds.items()]
     print(json.dumps(runs))
 
 

@@ -4,13 +4,14 @@
 Prints benchmark runs as JSON: "Paired/<benchmark>" for this engine's own, measured in the same rounds, with
 "Paired/Mean<Mode>" the geometric mean of its four kernels; and "V8/<Kernel>", "V8Baseline/<Kernel>" (its first tier
 alone) and "WasmInterp/<Kernel>", each with a "Mean" of the four.
-Each peer's results for seed 1 must equal this engine's, or the run fails. Times are the best of the rounds, as the
-other benchmarks' are the best of their repetitions: on a shared machine, the others only ever add time.
+Each peer's results for seed 1 must equal this engine's, or the run fails. Times are the medians of the rounds, as the
+other benchmarks' are the medians of their repetitions.
 """
 import json
 import math
 import pathlib
 import re
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -107,8 +108,8 @@ def main(build):
                     rounds.setdefault(f"{peer}/{kernel}", []).append(value)
                 rounds.setdefault(f"{peer}/Mean", []).append(math.prod(nanoseconds) ** (1 / len(nanoseconds)))
 
-    runs = [{"name": name, "run_type": "iteration", "cpu_time": min(values), "real_time": min(values), "time_unit": "ns"}
-            for name, values in rounds.items()]
+    runs = [{"name": name, "run_type": "iteration", "cpu_time": statistics.median(values),
+             "real_time": statistics.median(values), "time_unit": "ns"} for name, values in rounds.items()]
     print(json.dumps(runs))
 
 

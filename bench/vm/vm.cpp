@@ -52,6 +52,15 @@ void GeometricMean(benchmark::State& state, vmInterpret_t mode) {
     }
 }
 
+// The compiled kernels' results for seed 1, as counters, for peers that run the same module to compare with.
+void KernelResults(benchmark::State& state) {
+    vm_t* vm = LoadKernels(state, VMI_COMPILED);
+    for (auto _ : state) {
+    }
+    for (int kernel = 0; vm && kernel < KERNEL_COUNT; ++kernel)
+        state.counters["kernel" + std::to_string(kernel)] = static_cast<double>(VM_Call(vm, kernel, 1));
+}
+
 // Random procedures until there are that many instructions, give or take one procedure.
 void Load(benchmark::State& state, int instructionCount) {
     const moduleImage_t larger = Asm_Assemble(Test_RandomProgram(1, instructionCount / 200));
@@ -75,6 +84,7 @@ const bool registered = [] {
             benchmark::RegisterBenchmark((kernels[kernel] + modes[mode]).c_str(), Kernel, kernel, mode);
         benchmark::RegisterBenchmark(("Mean" + modes[mode]).c_str(), GeometricMean, mode)->UseManualTime();
     }
+    benchmark::RegisterBenchmark("KernelResults", KernelResults)->Iterations(1);
     benchmark::RegisterBenchmark("LoadSmall", Load, 25'000);
     benchmark::RegisterBenchmark("LoadLarge", Load, 250'000);
     return true;

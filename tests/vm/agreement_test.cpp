@@ -29,12 +29,12 @@ void ExpectTheSame(vm_t& vm, int32_t argument, const evaluation_t& expected) {
     EXPECT_EQ(vm.stack.top, stack.top);
 }
 
-TEST(Agreement, RandomPrograms) {
+void CompareRandomPrograms(randomFrames_t frames) {
     TestVm core;
     uint32_t compared = 0;
-    for (uint32_t seed = 0; seed < PROGRAMS && !HasFailure(); ++seed) {
+    for (uint32_t seed = 0; seed < PROGRAMS && !testing::Test::HasFailure(); ++seed) {
         SCOPED_TRACE(seed);
-        const moduleImage_t image = Asm_Assemble(Test_RandomProgram(seed));
+        const moduleImage_t image = Asm_Assemble(Test_RandomProgram(seed, 4, frames));
         const auto file = Image_Write(image, seed % 4 == 0 ? IMAGE_VERSION_1 : IMAGE_VERSION_2);
         const auto argument = static_cast<int32_t>(seed * 0x9e3779b9);
 
@@ -50,6 +50,15 @@ TEST(Agreement, RandomPrograms) {
         Test_TakeOutput();
     }
     EXPECT_GT(compared, PROGRAMS * 3 / 4);
+}
+
+TEST(Agreement, RandomPrograms) {
+    CompareRandomPrograms(FRAMES_ANY_WAY);
+}
+
+// The compiler keeps such words in registers across loops and calls.
+TEST(Agreement, RandomProgramsThatNameTheirFramesByWords) {
+    CompareRandomPrograms(FRAMES_BY_WORDS);
 }
 
 }  // namespace

@@ -186,6 +186,19 @@ TEST(Sandbox, AddressesStayInsideTheData) {
             {Main("const 0x1ffff; ignore; negi; negi; const -1; store4; const 1; return"), "gives 1."},
             {Main("const 15; const 9; store1; const 15; load1; return"), "gives 9."},
 
+            // A byte's value is small, and so are some values made from it, but not these.
+            {Main("const 4; load1; const 0x7fffffc0; add; load1; return"), "gives 68.", READ},
+            {Main("const 4; load1; const 24; lsh; const 1; rshi; load1; return"), "gives 0.", READ},
+            {Main("const 4; load1; const 0x2000000; muli; load1; return"), "gives 0.", READ},
+            {Main("const 4; load2; const 0x40000000; bxor; const 0x7f; bor; load1; return"), "gives 0.", READ},
+            {Main("const 4; load1; const 0x38; lsh; load1; return"), "gives 0.", READ},
+            {Main("bss 0x200; const 272; const 77; store4; const 8; load1; const 1; lsh; load4; return"), "gives 77."},
+            {Main("bss 0x200; const 280; const 78; store4; const 8; load1; const 1; lsh; const 8; add; load4; return"),
+             "gives 78."},
+            {Main("const 4; load4; const 0xff; band; const 0x40; sub; load4; return"), "gives 287454020."},
+            {Main("const 4; load4; const 0xffff; band; const 0x3340; sub; load4; return"), "gives 287454020."},
+            {Main("const 4; load1; const 2; lsh; const 0x7fffff00; add; load4; return"), "gives 0.", READ},
+
             // A constant and a frame address that name the same word.
             {Main("bss 0x17ff0; local 8; const 1; negi; store4; const 0x1ffd0; const 16; add; const 2; store4;"
                   "local 8; load4; return"),
@@ -198,6 +211,33 @@ TEST(Sandbox, AddressesStayInsideTheData) {
             {Main("const 4; const -1; bcom; bcom; block_copy 12; const 4; load4; const 0x11223300; sub; return"),
              "gives 0."},
             {Main("const 5; const 4; block_copy 6; const 8; load4; const 0x55778811; sub; return"), "gives 0."},
+        },
+        DATA_IS_MASKED);
+}
+
+// A loop keeps `local 8` and its counter in registers, while the word is also reached in other ways. In the frame
+// of main, `local 8` lies at 0x1ffe0.
+std::string Looped(const std::string& body, const std::string& behind = "") {
+    return Main("bss 0x17ff0; local 8; const 5; store4; local 12; const 3; store4; again: " + body +
+                    "; local 12; local 12; load4; const 1; sub; store4; local 12; load4; const 0; gti again;"
+                    "local 8; load4; return",
+                behind);
+}
+
+TEST(Sandbox, WordsKeptInRegistersSeeEveryWrite) {
+    const std::string hidden = "const 0x1ffe0; bcom; bcom";
+    const std::string poke = "proc poke 8; " + hidden + "; " + hidden +
+                             "; load4; const 1; add; store4; const 0; return;"
+                             "endproc";
+    Check(
+        {
+            {Looped(hidden + "; local 8; load4; const 2; add; store4"), "gives 11."},
+            {Looped("const 0x1ffd0; const 16; add; local 8; load4; const 2; add; store4"), "gives 11."},
+            {Looped("local 8; " + hidden + "; load4; const 1; add; store4"), "gives 8."},
+            {Looped("local 8; const 0x1ffd0; const 16; add; load4; const 1; add; store4"), "gives 8."},
+            {Looped("const poke; call; pop; local 8; local 8; load4; const 10; muli; store4", poke), "gives 6110."},
+            {Looped(hidden + "; const 4; block_copy 4; local 8; local 8; load4; const 1; add; store4"),
+             "gives 287454021."},
         },
         DATA_IS_MASKED);
 }

@@ -1,4 +1,7 @@
 // Code for the instructions that compute a value from others.
+#include <algorithm>
+#include <bit>
+
 #include "base/error.h"
 #include "base/scalar.h"
 #include "vm/compiler/generator.h"
@@ -6,6 +9,7 @@
 namespace {
 
 constexpr int32_t SHIFT_MASK = 31;
+constexpr int MAX_INDEX_SHIFT = 3;  // scales of 2, 4 and 8
 
 struct pair_t {
     value_t left;
@@ -23,14 +27,37 @@ pair_t PopCommuting(generator_t& g) {
     return pair.left.kind == VALUE_CONSTANT ? pair_t{pair.right, pair.left} : pair;
 }
 
+// Whether a value of that limit, used as the address of the load that comes next, needs no check; the load may then
+// compute the address itself.
+bool IsLoadedUnchecked(const generator_t& g, size_t ahead, uint64_t limit) {
+    const bool isLoad = Gen_Peek(g, ahead, OP_LOAD1) || Gen_Peek(g, ahead, OP_LOAD2) || Gen_Peek(g, ahead, OP_LOAD4);
+    return isLoad && limit + VM_WORD <= static_cast<uint32_t>(g.vm.stack.bottom);
+}
+
+// The register that the load would have taken the value from.
+value_t Scaled(generator_t& g, value_t value) {
+    if (value.scale == 1) return value;
+    const value_t reg = g.operands.Writable(value, VALUE_IN_GENERAL);
+    g.x86.ShiftConstant(X86_SHL, reg.number, static_cast<uint8_t>(std::countr_zero(value.scale)));
+    return Compiler_Limited(reg, value.limit);
+}
+
 value_t AddConstant(generator_t& g, value_t value, int32_t constant) {
     if (value.kind == VALUE_CONSTANT || value.kind == VALUE_FRAME_ADDRESS)
         return {value.kind, Math_WrapAdd(value.number, constant)};
 
+    const uint64_t limit = uint64_t{Compiler_Limit(value)} + constant;
+    if (value.kind == VALUE_IN_GENERAL && constant >= 0 && IsLoadedUnchecked(g, 0, limit)) {
+        value_t address = Compiler_Limited(value, limit);
+        address.displacement = constant;
+        return address;
+    }
+    value = Scaled(g, value);
+
     const value_t source = g.operands.InRegister(value, VALUE_IN_GENERAL);
-    const value_t sum = g.operands.ResultFor(source);
+    const value_t sum = g.operands.ResultFor(source, true);
     g.x86.Op(X86_LEA, sum.number, X86_Memory(source.number, constant));
-    return sum;
+    return constant < 0 ? sum : Compiler_Limited(sum, uint64_t{Compiler_Limit(value)} + constant);
 }
 
 value_t Add(generator_t& g) {
@@ -44,30 +71,54 @@ value_t Add(generator_t& g) {
     }
     const value_t base = g.operands.InRegister(left, VALUE_IN_GENERAL);
     const value_t index = g.operands.InRegister(right, VALUE_IN_GENERAL);
-    const value_t sum = g.operands.ResultFor(base);
+    const value_t sum = g.operands.ResultFor(base, true);
     g.x86.Op(X86_LEA, sum.number, X86_Indexed(base.number, index.number, 1, constant));
-    return sum;
+    if (constant < 0) return sum;
+    return Compiler_Limited(sum, uint64_t{Compiler_Limit(left)} + Compiler_Limit(right) + constant);
+}
+
+// What an operation on values of these limits can give.
+uint64_t LimitOf(x86Arithmetic_t op, uint32_t left, uint32_t right) {
+    if (op == X86_AND) return std::min(left, right);
+    if (op == X86_OR || op == X86_XOR) return (uint64_t{1} << std::bit_width(std::max(left, right))) - 1;
+    return UINT32_MAX;
+}
+
+// The low byte or half-word of a value, extended by zeros in one instruction.
+std::optional<value_t> LowBits(generator_t& g, pair_t pair) {
+    const bool isByte = pair.right == value_t{VALUE_CONSTANT, UINT8_MAX};
+    if (!isByte && pair.right != value_t{VALUE_CONSTANT, UINT16_MAX}) return {};
+    if (pair.left.kind != VALUE_IN_GENERAL && pair.left.kind != VALUE_IN_SLOT) return {};
+
+    const value_t reg = pair.left.kind == VALUE_IN_GENERAL ? g.operands.ResultFor(pair.left, true)
+                                                           : g.operands.TakeAim(VALUE_IN_GENERAL).value_or(value_t{});
+    const value_t result = reg.kind == VALUE_IN_GENERAL ? reg : g.operands.Allocate(VALUE_IN_GENERAL);
+    g.x86.Op(isByte ? X86_MOVZX8 : X86_MOVZX16, result.number, Compiler_Operand(pair.left));
+    return Compiler_Limited(result, static_cast<uint32_t>(pair.right.number));
 }
 
 value_t Combine(generator_t& g, x86Arithmetic_t op, pair_t pair) {
-    const value_t reg = g.operands.Writable(pair.left, VALUE_IN_GENERAL);
+    if (op == X86_AND) {
+        if (const std::optional<value_t> low = LowBits(g, pair)) return *low;
+    }
+    const value_t reg = g.operands.Writable(pair.left, VALUE_IN_GENERAL, pair.right);
     if (pair.right.kind == VALUE_CONSTANT) {
         g.x86.ArithmeticConstant(op, Compiler_Operand(reg), pair.right.number);
     } else {
         g.x86.Arithmetic(op, reg.number, g.operands.Readable(pair.right, VALUE_IN_GENERAL));
     }
-    return reg;
+    return Compiler_Limited(reg, LimitOf(op, Compiler_Limit(pair.left), Compiler_Limit(pair.right)));
 }
 
 value_t Multiply(generator_t& g) {
     const auto [left, right] = PopCommuting(g);
-    const value_t reg = g.operands.Writable(left, VALUE_IN_GENERAL);
+    const value_t reg = g.operands.Writable(left, VALUE_IN_GENERAL, right);
     if (right.kind == VALUE_CONSTANT) {
         g.x86.MultiplyConstant(reg.number, Compiler_Operand(reg), right.number);
     } else {
         g.x86.Op(X86_IMUL, reg.number, g.operands.Readable(right, VALUE_IN_GENERAL));
     }
-    return reg;
+    return Compiler_Limited(reg, uint64_t{Compiler_Limit(left)} * Compiler_Limit(right));
 }
 
 // The processor would fault on these. The dividend is in EAX.
@@ -108,14 +159,31 @@ void Shift(generator_t& g, x86Shift_t op) {
     const value_t count = g.operands.Pop();
     if (isConstant && (count.number & SHIFT_MASK) == 0) return;
 
-    const value_t reg = g.operands.Writable(g.operands.Pop(), VALUE_IN_GENERAL);
+    const value_t value = g.operands.Pop();
+    const uint64_t limit = Compiler_Limit(value);
+    // An index that a load scales itself.
+    const int bits = count.number & SHIFT_MASK;
+    const instruction_t* offset = Gen_Peek(g, 0, OP_CONST);
+    const int32_t displacement = offset && Gen_Peek(g, 1, OP_ADD) ? offset->value : 0;
+    const bool isIndex = op == X86_SHL && isConstant && bits <= MAX_INDEX_SHIFT && value.kind == VALUE_IN_GENERAL &&
+                         displacement >= 0 &&
+                         (IsLoadedUnchecked(g, 0, limit << bits) ||
+                          (displacement > 0 && IsLoadedUnchecked(g, 2, (limit << bits) + displacement)));
+    if (isIndex) {
+        value_t index = Compiler_Limited(value, limit << bits);
+        index.scale = static_cast<uint8_t>(1 << bits);
+        return g.operands.Push(index);
+    }
+    const value_t reg = g.operands.Writable(value, VALUE_IN_GENERAL, count);
     if (isConstant) {
-        g.x86.ShiftConstant(op, reg.number, count.number & SHIFT_MASK);
+        g.x86.ShiftConstant(op, reg.number, static_cast<uint8_t>(bits));
+        const bool isNegative = op == X86_SAR && limit > INT32_MAX;
+        g.operands.Push(Compiler_Limited(reg, isNegative ? UINT32_MAX : op == X86_SHL ? limit << bits : limit >> bits));
     } else {
         g.operands.Move({VALUE_IN_GENERAL, RCX}, count);
         g.x86.ShiftByCl(op, reg.number);
+        g.operands.Push(Compiler_Limited(reg, op == X86_SHR ? limit : UINT32_MAX));
     }
-    g.operands.Push(reg);
 }
 
 value_t Invert(generator_t& g, x86GroupOpcode_t op) {
@@ -126,14 +194,14 @@ value_t Invert(generator_t& g, x86GroupOpcode_t op) {
 
 value_t ExtendSign(generator_t& g, x86Opcode_t op) {
     const value_t source = g.operands.InRegister(g.operands.Pop(), VALUE_IN_GENERAL);
-    const value_t reg = g.operands.ResultFor(source);
+    const value_t reg = g.operands.ResultFor(source, true);
     g.x86.Op(op, reg.number, Compiler_Operand(source));
     return reg;
 }
 
 // The sides are never swapped: of two NaNs, the left one is the result.
 value_t CombineFloats(generator_t& g, x86Opcode_t op, pair_t pair) {
-    const value_t reg = g.operands.Writable(pair.left, VALUE_IN_XMM);
+    const value_t reg = g.operands.Writable(pair.left, VALUE_IN_XMM, pair.right);
     g.x86.Op(op, reg.number, g.operands.Readable(pair.right, VALUE_IN_XMM));
     return reg;
 }

@@ -1,4 +1,5 @@
 // Code for procedures, calls and jumps, and the walk over all instructions.
+#include <algorithm>
 #include <cstddef>
 
 #include "abi/cgame.h"
@@ -7,6 +8,7 @@
 #include "base/error.h"
 #include "vm/compiler/generator.h"
 #include "vm/program.h"
+#include "vm/syscall_args.h"
 
 namespace {
 
@@ -30,17 +32,67 @@ constexpr roundingCalls_t ROUNDING_CALLS_OF = {static_cast<int32_t>(call_t::trap
 constexpr roundingCalls_t ROUNDING_CALLS[VM_SLOT_COUNT] = {
     ROUNDING_CALLS_OF<gameSyscall_t>, ROUNDING_CALLS_OF<cgameSyscall_t>, ROUNDING_CALLS_OF<uiSyscall_t>};
 
+constexpr x86Operand_t STACK_BOTTOM = Compiler_CallField(offsetof(compiledCall_t, stack.bottom));
+constexpr x86Operand_t OP_STACK_LIMIT = Compiler_CallField(offsetof(compiledCall_t, opStackLimit));
+
+// The bytes of the caller's frame that a system call reads.
+constexpr int32_t SYSTEM_CALL_REACH = VM_FIRST_ARGUMENT + (SYSCALL_WORDS - 1) * VM_WORD;
+
 // X86_SUB takes the frame, X86_ADD gives it back.
 void MoveFrame(generator_t& g, x86Arithmetic_t direction) {
     if (g.frameSize == 0) {
-        g.x86.ArithmeticConstant(direction, X86_Register(REG_STACK_BOTTOM), -VM_WORD);
+        g.x86.ArithmeticConstant(direction, STACK_BOTTOM, -VM_WORD);
     } else {
         g.x86.ArithmeticConstant(direction, X86_Register(REG_STACK_TOP), g.frameSize);
     }
     g.x86.Op(X86_Wide(X86_LEA), REG_FRAME, X86_Indexed(REG_DATA, REG_STACK_TOP));
 }
 
+int32_t XmmHomeBytes(const generator_t& g) {
+    const auto count = std::ranges::count(g.homes, VALUE_IN_XMM, [](const home_t& home) { return home.reg.kind; });
+    return static_cast<int32_t>((count * VM_WORD + 7) / 8 * 8);
+}
+
+// The caller's homes are kept on the host's stack.
+void SaveHomes(generator_t& g) {
+    for (const home_t& home : g.homes) {
+        if (home.reg.kind == VALUE_IN_GENERAL) g.x86.Push(home.reg.number);
+    }
+    if (const int32_t bytes = XmmHomeBytes(g)) {
+        g.x86.ArithmeticConstant(X86_SUB, X86_Register(RSP), bytes, X86_64_BITS);
+        int32_t offset = 0;
+        for (const home_t& home : g.homes) {
+            if (home.reg.kind != VALUE_IN_XMM) continue;
+            g.x86.Op(X86_MOVD_FROM_XMM, home.reg.number, X86_Memory(RSP, offset));
+            offset += VM_WORD;
+        }
+    }
+    for (const home_t& home : g.homes) {
+        if (home.isArgument) Gen_LoadHome(g, home);
+    }
+}
+
+void RestoreHomes(generator_t& g) {
+    for (const home_t& home : g.homes) {
+        if (home.isArgument && home.isWritten) Gen_StoreHome(g, home);
+    }
+    if (const int32_t bytes = XmmHomeBytes(g)) {
+        int32_t offset = 0;
+        for (const home_t& home : g.homes) {
+            if (home.reg.kind != VALUE_IN_XMM) continue;
+            g.x86.Op(X86_MOVD_TO_XMM, home.reg.number, X86_Memory(RSP, offset));
+            offset += VM_WORD;
+        }
+        g.x86.ArithmeticConstant(X86_ADD, X86_Register(RSP), bytes, X86_64_BITS);
+    }
+    for (auto home = g.homes.rbegin(); home != g.homes.rend(); ++home) {
+        if (home->reg.kind == VALUE_IN_GENERAL) g.x86.Pop(home->reg.number);
+    }
+}
+
 void Enter(generator_t& g, const instruction_t& enter) {
+    Gen_EmitRarePaths(g);
+    g.homes.clear();
     if (Gen_Peek(g, 0, OP_PUSH) && Gen_Peek(g, 1, OP_LEAVE)) {
         g.next += 2;
         g.x86.LoadConstant(RAX, 0);
@@ -50,20 +102,38 @@ void Enter(generator_t& g, const instruction_t& enter) {
     g.frameSize = enter.value;
     g.closingPush = enter.procedure;
     while (!g.code[g.closingPush + 1].endsProcedure) ++g.closingPush;
+    g.homes = Compiler_ChooseHomes(g.code, enter.procedure, g.closingPush + 1);
 
     MoveFrame(g, X86_SUB);
-    g.x86.Arithmetic(X86_CMP, REG_STACK_TOP, X86_Register(REG_STACK_BOTTOM));
+    g.x86.Arithmetic(X86_CMP, REG_STACK_TOP, STACK_BOTTOM);
     g.x86.Jump(X86_LESS, g.routines.traps[TRAP_PROGRAM_STACK]);
     g.x86.Op(X86_Wide(X86_LEA), RAX, X86_Memory(REG_OP_STACK, enter.maxDepth * VM_WORD));
-    g.x86.Arithmetic(X86_CMP, RAX, X86_Register(REG_OP_STACK_LIMIT), X86_64_BITS);
+    g.x86.Arithmetic(X86_CMP, RAX, OP_STACK_LIMIT, X86_64_BITS);
     g.x86.Jump(X86_ABOVE, g.routines.traps[TRAP_OP_STACK]);
+    SaveHomes(g);
 }
 
 void Leave(generator_t& g) {
     g.operands.Move(RESULT, g.operands.Pop());
     if (g.operands.Depth() != 0) Com_Error(ERROR_DROP, "%s: opStack corrupted on OP_LEAVE", "VM_Compile");
+    RestoreHomes(g);
     MoveFrame(g, X86_ADD);
     g.x86.Op(X86_RET);
+}
+
+// The homes that a callee could change through its own frame, and so are loaded again after it; `reach` as in
+// Compiler_FrameReaches.
+std::vector<home_t> SeenHomes(const generator_t& g, int32_t reach) {
+    std::vector<home_t> seen;
+    for (const home_t& home : g.homes) {
+        if (home.offset < reach) seen.push_back(home);
+    }
+    return seen;
+}
+
+int32_t ReachOfAny(generator_t& g) {
+    if (g.reachOfAny < 0) g.reachOfAny = std::max(SYSTEM_CALL_REACH, *std::ranges::max_element(g.reaches));
+    return g.reachOfAny;
 }
 
 // False for a system call that has no instruction of its own.
@@ -93,15 +163,25 @@ void Call(generator_t& g) {
     if (isKnown && target.number < 0 && InlineSystemCall(g, ~target.number)) return;
 
     g.operands.SaveRegisters();
-    if (isKnown && target.number < 0) {
+    const bool isSystemCall = isKnown && target.number < 0;
+    const bool isDirect = isKnown && !isSystemCall && VM_CanCall(g.code, target.number);
+    const int32_t reach = isSystemCall ? SYSTEM_CALL_REACH : isDirect ? g.reaches[target.number] : ReachOfAny(g);
+    const std::vector<home_t> seen = SeenHomes(g, reach);
+    Gen_SpillHomes(g);
+
+    if (isSystemCall) {
         g.x86.LoadConstant(RAX, ~target.number);
         g.x86.Call(g.routines.systemCall);
-    } else if (isKnown && VM_CanCall(g.code, target.number)) {
+    } else if (isDirect) {
         CallAboveOperands(g, Gen_Label(g, target.number));
     } else {
         g.operands.Move(RESULT, target);
         CallAboveOperands(g, g.routines.dispatchCall);
     }
+    if (!isSystemCall) {
+        for (const home_t& home : seen) Gen_LoadHome(g, home);
+    }
+    Gen_ReloadHomesIfWritten(g);
     g.operands.ForgetAll();
     g.operands.Push(RESULT);
 }
@@ -116,7 +196,7 @@ void Jump(generator_t& g, const instruction_t& jump) {
     g.x86.Op(X86_LEA, RDX, X86_Memory(RAX, -jump.procedure));
     g.x86.ArithmeticConstant(X86_CMP, X86_Register(RDX), g.closingPush - jump.procedure);
     g.x86.Jump(X86_ABOVE, g.routines.traps[TRAP_BAD_LOCATION]);
-    Compiler_EmitLanding(g.x86, g.routines, RAX, g.operands.Depth());
+    Compiler_EmitLanding(g.x86, g.routines, RAX, RDX, g.operands.Depth());
 }
 
 x86Condition_t CompareIntegers(generator_t& g, opcode_t op, value_t left, value_t right) {
@@ -150,6 +230,17 @@ void Branch(generator_t& g, const instruction_t& branch) {
 
     const auto compare = Op_IsIntegerBranch(branch.op) ? CompareIntegers : CompareFloats;
     const x86Condition_t condition = compare(g, branch.op, left, right);
+
+    // A float branch over a jump: the jump is taken exactly when the flags say the opposite, a NaN included, since
+    // it makes these conditions false and their opposites true.
+    const instruction_t* target = Gen_Peek(g, 0, OP_CONST);
+    const instruction_t* jump = target ? Gen_Peek(g, 1, OP_JUMP) : nullptr;
+    const bool isOrdering = branch.op >= OP_LTF && branch.op <= OP_GEF;
+    if (isOrdering && jump && static_cast<size_t>(branch.value) == g.next + 2 &&
+        VM_CanJump(g.code, *jump, static_cast<uint32_t>(target->value))) {
+        g.next += 2;
+        return g.x86.Jump(static_cast<x86Condition_t>(condition ^ 1), Gen_Label(g, static_cast<size_t>(target->value)));
+    }
     if (branch.op != OP_EQF) return g.x86.Jump(condition, Gen_Label(g, branch.value));
 
     const x86Label_t unordered = g.x86.NewLabel();
@@ -172,7 +263,15 @@ bool TestBits(generator_t& g, int32_t mask) {
     return true;
 }
 
+// A result that the next instruction stores to a home may as well be computed there.
+void AimAtHome(generator_t& g, const instruction_t& instruction) {
+    const int below = OPCODES[instruction.op].takes;
+    if (!Gen_Peek(g, 0, OP_STORE4) || g.operands.Depth() <= below) return;
+    if (const std::optional<value_t> home = Gen_Home(g, g.operands.Below(below))) g.operands.Aim(*home);
+}
+
 void Generate(generator_t& g, const instruction_t& instruction) {
+    if (Op_IsLoad(instruction.op) || instruction.op >= OP_SEX8) AimAtHome(g, instruction);
     if (Op_IsBranch(instruction.op)) return Branch(g, instruction);
     if (Op_IsLoad(instruction.op)) return Gen_Load(g, instruction);
     if (Op_IsStore(instruction.op)) return Gen_Store(g, instruction.op);
@@ -212,7 +311,9 @@ void Gen_Program(generator_t& g) {
         ++g.next;
         Generate(g, instruction);
         g.operands.EndInstruction();
+        if (instruction.endsProcedure) Gen_EmitRarePaths(g);
     }
+    Gen_EmitRarePaths(g);
 }
 
 x86Label_t Gen_Label(const generator_t& g, size_t instruction) {

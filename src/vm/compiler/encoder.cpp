@@ -13,8 +13,11 @@ constexpr uint8_t REX = 0x40, REX_WIDE = 8, REX_REGISTER = 4, REX_INDEX = 2, REX
 
 enum addressMode_t : uint8_t { MODE_PLAIN, MODE_DISPLACED_8, MODE_DISPLACED_32, MODE_REGISTER };
 
-// In the field of the base, RSP announces an index byte; in that of the index it means none.
-constexpr uint8_t INDEX_BYTE = RSP, NO_INDEX = RSP;
+// In the field of the base, RSP announces an index byte; in that of the index it means none. RBP without a
+// displacement means an address relative to the next instruction.
+constexpr uint8_t INDEX_BYTE = RSP, NO_INDEX = RSP, RELATIVE_TO_NEXT = RBP;
+
+constexpr size_t POOL_ENTRY = 16;
 
 constexpr x86Opcode_t ARITHMETIC_CONSTANT_8 = {0x83}, ARITHMETIC_CONSTANT_32 = {0x81};
 constexpr x86Opcode_t IMUL_CONSTANT_8 = {0x6b}, IMUL_CONSTANT_32 = {0x69};
@@ -67,6 +70,11 @@ void X86Encoder::Op(x86Opcode_t opcode, uint8_t reg, const x86Operand_t& operand
 
 void X86Encoder::Address(uint8_t reg, const x86Operand_t& operand) {
     if (!operand.isMemory) return Byte(PackFields(MODE_REGISTER, reg, operand.base));
+    if (operand.isPooled) {
+        Byte(PackFields(MODE_PLAIN, reg, RELATIVE_TO_NEXT));
+        poolUses_.push_back({bytes_.size(), jumps_.size(), static_cast<size_t>(operand.displacement)});
+        return Immediate(0, sizeof(int32_t));
+    }
 
     const addressMode_t mode = ModeOf(operand);
     if (operand.index || (operand.base & FIELD_MASK) == INDEX_BYTE) {
@@ -155,10 +163,21 @@ void X86Encoder::Call(x86Label_t label) {
     jumps_.push_back({bytes_.size(), label, X86_ALWAYS, true, NEAR_JUMP_SIZE});
 }
 
+x86Operand_t X86Encoder::Pooled(int32_t constant) {
+    auto found = std::ranges::find(pool_, constant);
+    if (found == pool_.end()) found = pool_.insert(pool_.end(), constant);
+    x86Operand_t operand = {0, true, static_cast<int32_t>(found - pool_.begin())};
+    operand.isPooled = true;
+    return operand;
+}
+
 size_t X86Encoder::Finish() {
     SumJumpSizes();
     for (int pass = 0; pass < MAX_SHORTENING_PASSES && ShortenJumps(); ++pass) SumJumpSizes();
-    return bytes_.size() + jumpBytes_.back();
+    const size_t codeSize = bytes_.size() + jumpBytes_.back();
+    if (pool_.empty()) return codeSize;
+    poolAt_ = (codeSize + POOL_ENTRY - 1) / POOL_ENTRY * POOL_ENTRY;
+    return poolAt_ + pool_.size() * POOL_ENTRY;
 }
 
 void X86Encoder::SumJumpSizes() {
@@ -211,5 +230,17 @@ void X86Encoder::CopyTo(std::span<uint8_t> code) const {
         const auto distance = static_cast<int32_t>(Distance(i));
         out = std::copy_n(Bytes_OfRecord(distance).begin(), jump.size == SHORT_SIZE ? 1 : sizeof distance, out);
     }
-    std::copy(copied, bytes_.end(), out);
+    out = std::copy(copied, bytes_.end(), out);
+
+    if (pool_.empty()) return;
+    const auto pool = code.begin() + static_cast<ptrdiff_t>(poolAt_);
+    std::fill(out, pool + static_cast<ptrdiff_t>(pool_.size() * POOL_ENTRY), uint8_t{0});
+    for (size_t i = 0; i < pool_.size(); ++i)
+        std::copy_n(Bytes_OfRecord(pool_[i]).begin(), sizeof pool_[i], pool + static_cast<ptrdiff_t>(i * POOL_ENTRY));
+    for (const poolUse_t& use : poolUses_) {
+        const size_t at = use.displacementAt + jumpBytes_[use.jumpsBefore];
+        const size_t constantAt = poolAt_ + use.constant * POOL_ENTRY;
+        const auto distance = static_cast<int32_t>(constantAt - (at + sizeof(int32_t)));
+        std::copy_n(Bytes_OfRecord(distance).begin(), sizeof distance, code.begin() + static_cast<ptrdiff_t>(at));
+    }
 }

@@ -15,6 +15,7 @@ struct x86Operand_t {
     int32_t displacement = 0;
     std::optional<uint8_t> index;  // not RSP
     uint8_t scale = 1;
+    bool isPooled = false;  // the constant with the number in `displacement`, in the block behind the code
 };
 
 constexpr x86Operand_t X86_Register(uint8_t number) {
@@ -50,6 +51,7 @@ constexpr x86Opcode_t X86_MOV = {0x8b}, X86_LEA = {0x8d}, X86_MOVSXD = X86_Wide(
 constexpr x86Opcode_t X86_MOVZX8 = {0x0fb6}, X86_MOVZX16 = {0x0fb7}, X86_MOVSX8 = {0x0fbe}, X86_MOVSX16 = {0x0fbf};
 constexpr x86Opcode_t X86_CMOVA = {0x0f47}, X86_TEST = {0x85}, X86_IMUL = {0x0faf};
 constexpr x86Opcode_t X86_MOVD_TO_XMM = {0x0f6e, 0x66}, X86_MOVAPS = {0x0f28}, X86_XORPS = {0x0f57};
+constexpr x86Opcode_t X86_MOVUPS = {0x0f10}, X86_MOVSS = {0x0f10, 0xf3};
 constexpr x86Opcode_t X86_ADDSS = {0x0f58, 0xf3}, X86_SUBSS = {0x0f5c, 0xf3}, X86_MULSS = {0x0f59, 0xf3};
 constexpr x86Opcode_t X86_DIVSS = {0x0f5e, 0xf3}, X86_SQRTSS = {0x0f51, 0xf3}, X86_UCOMISS = {0x0f2e};
 constexpr x86Opcode_t X86_CVTSI2SS = {0x0f2a, 0xf3}, X86_CVTTSS2SI = {0x0f2c, 0xf3};
@@ -58,7 +60,7 @@ constexpr uint8_t X86_ROUND_DOWN = 9, X86_ROUND_UP = 10;
 
 // Out of the register.
 constexpr x86Opcode_t X86_STORE8 = {0x88}, X86_STORE16 = {0x89, 0x66}, X86_STORE = {0x89};
-constexpr x86Opcode_t X86_MOVD_FROM_XMM = {0x0f7e, 0x66};
+constexpr x86Opcode_t X86_MOVD_FROM_XMM = {0x0f7e, 0x66}, X86_MOVUPS_STORE = {0x0f11};
 
 constexpr x86GroupOpcode_t X86_NOT = {{0xf7}, 2}, X86_NEG = {{0xf7}, 3}, X86_DIV = {{0xf7}, 6}, X86_IDIV = {{0xf7}, 7};
 constexpr x86GroupOpcode_t X86_CALL_INDIRECT = {{0xff}, 2}, X86_JUMP_INDIRECT = {{0xff}, 4};
@@ -93,6 +95,10 @@ public:
     void ShiftByCl(x86Shift_t op, uint8_t reg);
     void ShiftConstant(x86Shift_t op, uint8_t reg, uint8_t count);
 
+    // Memory that holds the word in its low 4 bytes and zeros in the 12 above, aligned for any SSE instruction. No
+    // immediate may follow it in an instruction.
+    x86Operand_t Pooled(int32_t constant);
+
     // Loading may change the flags. Storing writes 1, 2 or 4 bytes.
     void LoadConstant(uint8_t reg, int32_t constant);
     void StoreConstant(const x86Operand_t& memory, int32_t constant, int size = sizeof(int32_t));
@@ -106,7 +112,8 @@ public:
     void Jump(x86Condition_t condition, x86Label_t label);
     void Call(x86Label_t label);
 
-    // Gives each jump that can have it the short form, and returns the size of the code. Nothing may be added then.
+    // Gives each jump that can have it the short form, and returns the size of the code with its constants behind it.
+    // Nothing may be added then.
     size_t Finish();
 
     // Once finished, and if the code is smaller than 2 GiB.
@@ -118,6 +125,11 @@ private:
     struct place_t {
         size_t bytesBefore = 0;
         size_t jumpsBefore = 0;
+    };
+    struct poolUse_t {
+        size_t displacementAt;  // among the bytes, and so also where the instruction ends, less 4
+        size_t jumpsBefore;
+        size_t constant;
     };
     struct jump_t {
         size_t bytesBefore;
@@ -138,4 +150,7 @@ private:
     std::vector<jump_t> jumps_;
     std::vector<place_t> labels_;
     std::vector<size_t> jumpBytes_;  // of all jumps before each, and of all
+    std::vector<int32_t> pool_;
+    std::vector<poolUse_t> poolUses_;
+    size_t poolAt_ = 0;  // in the finished code
 };

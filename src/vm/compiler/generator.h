@@ -3,8 +3,10 @@
 // proves from what it knows itself, or else checks at run time.
 #pragma once
 
+#include <functional>
 #include <span>
 
+#include "vm/compiler/homes.h"
 #include "vm/compiler/operands.h"
 #include "vm/compiler/routines.h"
 
@@ -16,12 +18,16 @@ struct generator_t {
     X86Encoder& x86;
 
     x86Label_t firstInstruction = x86.NewLabel(code.size());
-    routines_t routines = Compiler_EmitRoutines(x86, firstInstruction, vm.instructionCount);
+    routines_t routines = Compiler_EmitRoutines(x86, firstInstruction, vm.instructionCount, vm.dataMask);
     Operands operands{x86};
+    std::vector<int32_t> reaches = Compiler_FrameReaches(code);
+    int32_t reachOfAny = -1;  // of a computed call, once known
 
     size_t next = 0;  // the instruction behind the one being compiled
     int32_t frameSize = 0;
     int32_t closingPush = 0;
+    std::vector<home_t> homes;                     // of the procedure being compiled
+    std::vector<std::function<void()>> rarePaths;  // code that goes behind the procedure
 };
 
 void Gen_Program(generator_t& g);
@@ -36,6 +42,20 @@ void Gen_Load(generator_t& g, const instruction_t& load);
 void Gen_Store(generator_t& g, opcode_t op);
 void Gen_Argument(generator_t& g, int32_t offset);
 void Gen_BlockCopy(generator_t& g, int32_t count);
+
+// The register that keeps that word of the frame, if one does.
+std::optional<value_t> Gen_Home(const generator_t& g, value_t address);
+void Gen_StoreHome(generator_t& g, const home_t& home);
+void Gen_LoadHome(generator_t& g, const home_t& home);
+
+// Writes every home to its word, so that whatever reads the frame finds it.
+void Gen_SpillHomes(generator_t& g);
+
+// Loads every home again when a store may have changed the frames.
+void Gen_ReloadHomesIfWritten(generator_t& g);
+
+// Emits the rare paths of the procedure that has just ended.
+void Gen_EmitRarePaths(generator_t& g);
 
 // A word of the frame, in a register; an xmm one unless another has it already.
 value_t Gen_LoadFloat(generator_t& g, int32_t offset);

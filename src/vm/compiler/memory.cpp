@@ -1,4 +1,7 @@
 // Code for loads, stores and block copies.
+#include <bit>
+#include <cstddef>
+
 #include "vm/compiler/generator.h"
 
 namespace {
@@ -6,7 +9,57 @@ namespace {
 struct place_t {
     x86Operand_t memory;
     std::optional<variable_t> variable;
+    std::optional<value_t> computed;  // the register with an address that is to be compared with the frames
 };
+
+constexpr x86Operand_t FRAMES_WRITTEN = Compiler_CallField(offsetof(compiledCall_t, framesWritten));
+
+bool Traps(const generator_t& g) {
+    return (g.checks & CHECK_DATA) && !g.vm.maskAddresses;
+}
+
+// Below the program stack's top an address lies inside the region, and in no procedure's frame. At or above it, the
+// access may reach a word that a procedure keeps in a register: this one's are written out first, and after a store
+// loaded again; a store beyond this frame tells the procedures further up by the flag. The address is in a register,
+// or a constant.
+void AccessNearFrames(generator_t& g, value_t address, trap_t trap, const std::function<void()>& access) {
+    const bool isConstant = address.kind == VALUE_CONSTANT;
+    const x86Label_t rare = g.x86.NewLabel();
+    const x86Label_t back = g.x86.NewLabel();
+    if (isConstant) {
+        g.x86.ArithmeticConstant(X86_CMP, X86_Register(REG_STACK_TOP), address.number);
+        g.x86.Jump(X86_BELOW_EQUAL, rare);
+    } else {
+        g.x86.Arithmetic(X86_CMP, address.number, X86_Register(REG_STACK_TOP));
+        g.x86.Jump(X86_ABOVE_EQUAL, rare);
+    }
+    access();
+    g.x86.Bind(back);
+
+    g.rarePaths.push_back([&g, address, isConstant, trap, access, rare, back, frameSize = g.frameSize] {
+        g.x86.Bind(rare);
+        if (Traps(g) && !isConstant) {
+            g.x86.ArithmeticConstant(X86_CMP, X86_Register(address.number), static_cast<int32_t>(g.vm.dataMask));
+            g.x86.Jump(X86_ABOVE, g.routines.traps[trap]);
+        }
+        Gen_SpillHomes(g);
+        access();
+        if (trap == TRAP_WRITE) {
+            const uint8_t reg = isConstant ? static_cast<uint8_t>(RAX) : static_cast<uint8_t>(address.number);
+            const x86Label_t ownFrame = g.x86.NewLabel();
+            g.x86.Push(reg);
+            if (isConstant) g.x86.LoadConstant(reg, address.number);
+            g.x86.Arithmetic(X86_SUB, reg, X86_Register(REG_STACK_TOP));
+            g.x86.ArithmeticConstant(X86_CMP, X86_Register(reg), frameSize);
+            g.x86.Pop(reg);
+            g.x86.Jump(X86_BELOW, ownFrame);
+            g.x86.StoreConstant(FRAMES_WRITTEN, 1);
+            g.x86.Bind(ownFrame);
+            for (const home_t& home : g.homes) Gen_LoadHome(g, home);
+        }
+        g.x86.Jump(X86_ALWAYS, back);
+    });
+}
 
 // A constant address inside the program stack is sound, but it may name the same bytes as a frame address.
 std::optional<place_t> ProvenPlace(const generator_t& g, value_t address, int32_t size) {
@@ -21,13 +74,44 @@ std::optional<place_t> ProvenPlace(const generator_t& g, value_t address, int32_
     return place;
 }
 
-place_t Locate(generator_t& g, value_t address, int32_t size, trap_t trap) {
-    if (const std::optional<place_t> proven = ProvenPlace(g, address, size)) return *proven;
+// The address that a load would have computed itself, in a register.
+value_t Materialized(generator_t& g, value_t address) {
+    if (address.kind != VALUE_IN_GENERAL || (address.scale == 1 && address.displacement == 0)) return address;
+    value_t plain = address;
+    plain.scale = 1;
+    plain.displacement = 0;
+    const value_t reg = g.operands.Writable(plain, VALUE_IN_GENERAL);
+    if (address.scale > 1)
+        g.x86.ShiftConstant(X86_SHL, reg.number, static_cast<uint8_t>(std::countr_zero(address.scale)));
+    if (address.displacement != 0) g.x86.ArithmeticConstant(X86_ADD, X86_Register(reg.number), address.displacement);
+    return reg;
+}
 
-    const bool traps = (g.checks & CHECK_DATA) && !g.vm.maskAddresses;
+place_t Locate(generator_t& g, value_t address, int32_t size, trap_t trap) {
+    if (std::optional<place_t> proven = ProvenPlace(g, address, size)) {
+        const bool maySeeFrames = address.kind == VALUE_CONSTANT && address.number + size > g.vm.stack.bottom;
+        if (maySeeFrames && (trap == TRAP_WRITE || !g.homes.empty())) proven->computed = address;
+        return *proven;
+    }
+
+    // Below the program stack's bottom, such a value can name nothing but the module's data.
+    if (address.kind == VALUE_IN_GENERAL &&
+        uint64_t{address.limit} + size <= static_cast<uint32_t>(g.vm.stack.bottom)) {
+        const auto reg = static_cast<uint8_t>(address.number);
+        return {X86_Indexed(REG_DATA, reg, address.scale, address.displacement)};
+    }
+    address = Materialized(g, address);
+
+    const bool traps = Traps(g);
     const value_t reg =
         traps ? g.operands.InRegister(address, VALUE_IN_GENERAL) : g.operands.Writable(address, VALUE_IN_GENERAL);
-    g.x86.Arithmetic(traps ? X86_CMP : X86_AND, reg.number, X86_Register(REG_DATA_MASK));
+    // A store is compared with the frames in any procedure, since it may reach one further up; a load only where
+    // this procedure keeps words in registers.
+    if (trap == TRAP_WRITE || !g.homes.empty()) {
+        if (!traps) g.x86.ArithmeticConstant(X86_AND, X86_Register(reg.number), static_cast<int32_t>(g.vm.dataMask));
+        return {X86_Indexed(REG_DATA, reg.number), std::nullopt, reg};
+    }
+    g.x86.ArithmeticConstant(traps ? X86_CMP : X86_AND, X86_Register(reg.number), static_cast<int32_t>(g.vm.dataMask));
     if (traps) g.x86.Jump(X86_ABOVE, g.routines.traps[trap]);
     return {X86_Indexed(REG_DATA, reg.number)};
 }
@@ -45,12 +129,22 @@ x86Opcode_t StoreOpcode(int32_t size, valueKind_t bank) {
 
 // A word that a register of the other bank has already is taken from there.
 value_t Load(generator_t& g, value_t address, int32_t size, extension_t extension, valueKind_t bank) {
+    if (const std::optional<value_t> home = size == VM_WORD ? Gen_Home(g, address) : std::nullopt) return *home;
     place_t place = Locate(g, address, size, TRAP_READ);
     const auto cached = place.variable ? g.operands.Find(*place.variable, bank) : std::nullopt;
     if (cached && (size == VM_WORD || cached->extension == extension)) return cached->reg;
 
-    const value_t reg = g.operands.Allocate(bank);
-    g.x86.Op(LoadOpcode(size, extension, bank), reg.number, cached ? Compiler_Operand(cached->reg) : place.memory);
+    const std::optional<value_t> aimed = g.operands.TakeAim(bank);
+    const value_t reg = aimed ? *aimed : g.operands.Allocate(bank);
+    const auto load = [&x86 = g.x86, opcode = LoadOpcode(size, extension, bank), reg,
+                       from = cached ? Compiler_Operand(cached->reg) : place.memory] {
+        x86.Op(opcode, reg.number, from);
+    };
+    if (place.computed) {
+        AccessNearFrames(g, *place.computed, TRAP_READ, load);
+    } else {
+        load();
+    }
     if (place.variable) {
         place.variable->extension = extension;
         g.operands.Remember(reg, *place.variable);
@@ -64,33 +158,91 @@ bool IsLoadedNext(const generator_t& g, value_t address) {
 }
 
 void Store(generator_t& g, value_t address, value_t value, int32_t size) {
+    if (const std::optional<value_t> home = size == VM_WORD ? Gen_Home(g, address) : std::nullopt) {
+        g.operands.Detach(*home);
+        return g.operands.Move(*home, value);
+    }
     place_t place = Locate(g, address, size, TRAP_WRITE);
     if (place.variable) {
         g.operands.ForgetOverlapping(*place.variable);
     } else {
         g.operands.ForgetVariables();
     }
-    if (value.kind == VALUE_CONSTANT && !(place.variable && IsLoadedNext(g, address)))
-        return g.x86.StoreConstant(place.memory, value.number, size);
 
-    const valueKind_t bank = value.kind == VALUE_IN_XMM && size == VM_WORD ? VALUE_IN_XMM : VALUE_IN_GENERAL;
-    const value_t reg = g.operands.InRegister(value, bank);
-    g.x86.Op(StoreOpcode(size, bank), reg.number, place.memory);
-    if (place.variable) {
-        place.variable->extension = NOT_EXTENDED;
-        g.operands.Remember(reg, *place.variable);
+    std::function<void()> write;
+    if (value.kind == VALUE_CONSTANT && !(place.variable && IsLoadedNext(g, address))) {
+        write = [&x86 = g.x86, memory = place.memory, constant = value.number, size] {
+            x86.StoreConstant(memory, constant, size);
+        };
+    } else {
+        const valueKind_t bank = value.kind == VALUE_IN_XMM && size == VM_WORD ? VALUE_IN_XMM : VALUE_IN_GENERAL;
+        const value_t reg = g.operands.InRegister(value, bank);
+        write = [&x86 = g.x86, opcode = StoreOpcode(size, bank), reg, memory = place.memory] {
+            x86.Op(opcode, reg.number, memory);
+        };
+        if (place.variable) {
+            place.variable->extension = NOT_EXTENDED;
+            g.operands.Remember(reg, *place.variable);
+        }
     }
+    if (!place.computed) return write();
+    AccessNearFrames(g, *place.computed, TRAP_WRITE, write);
 }
 
 }  // namespace
+
+void Gen_StoreHome(generator_t& g, const home_t& home) {
+    const bool isXmm = home.reg.kind == VALUE_IN_XMM;
+    g.x86.Op(isXmm ? X86_MOVD_FROM_XMM : X86_STORE, home.reg.number, X86_Memory(REG_FRAME, home.offset));
+}
+
+void Gen_LoadHome(generator_t& g, const home_t& home) {
+    const bool isXmm = home.reg.kind == VALUE_IN_XMM;
+    g.x86.Op(isXmm ? X86_MOVD_TO_XMM : X86_MOV, home.reg.number, X86_Memory(REG_FRAME, home.offset));
+}
+
+void Gen_SpillHomes(generator_t& g) {
+    for (const home_t& home : g.homes) Gen_StoreHome(g, home);
+}
+
+void Gen_ReloadHomesIfWritten(generator_t& g) {
+    if (g.homes.empty()) return;
+    const x86Label_t rare = g.x86.NewLabel();
+    const x86Label_t back = g.x86.NewLabel();
+    g.x86.ArithmeticConstant(X86_CMP, FRAMES_WRITTEN, 0);
+    g.x86.Jump(X86_NOT_EQUAL, rare);
+    g.x86.Bind(back);
+    g.rarePaths.push_back([&g, rare, back] {
+        g.x86.Bind(rare);
+        for (const home_t& home : g.homes) Gen_LoadHome(g, home);
+        g.x86.Jump(X86_ALWAYS, back);
+    });
+}
+
+void Gen_EmitRarePaths(generator_t& g) {
+    for (const std::function<void()>& path : g.rarePaths) path();
+    g.rarePaths.clear();
+}
+
+std::optional<value_t> Gen_Home(const generator_t& g, value_t address) {
+    if (address.kind != VALUE_FRAME_ADDRESS) return {};
+    const home_t* home = Compiler_FindHome(g.homes, address.number);
+    return home ? std::optional{home->reg} : std::nullopt;
+}
 
 void Gen_Load(generator_t& g, const instruction_t& load) {
     const int32_t size = Op_AccessSize(load.op);
     const bool extendsSign = size < VM_WORD && Gen_Peek(g, 0, size == 1 ? OP_SEX8 : OP_SEX16);
     if (extendsSign) ++g.next;
 
-    const valueKind_t bank = size == VM_WORD && load.feedsFloat ? VALUE_IN_XMM : VALUE_IN_GENERAL;
-    g.operands.Push(Load(g, g.operands.Pop(), size, extendsSign ? EXTENDED_BY_SIGN : EXTENDED_BY_ZERO, bank));
+    const value_t address = g.operands.Pop();
+    // A word that goes straight into an xmm home is loaded into that bank.
+    const bool feedsXmmHome = g.operands.Depth() > 0 && Gen_Peek(g, 0, OP_STORE4) &&
+                              Gen_Home(g, g.operands.Top()).value_or(value_t{}).kind == VALUE_IN_XMM;
+    const valueKind_t bank = size == VM_WORD && (load.feedsFloat || feedsXmmHome) ? VALUE_IN_XMM : VALUE_IN_GENERAL;
+    const value_t value = Load(g, address, size, extendsSign ? EXTENDED_BY_SIGN : EXTENDED_BY_ZERO, bank);
+    const bool isNarrow = size < VM_WORD && !extendsSign && value.kind == VALUE_IN_GENERAL;
+    g.operands.Push(isNarrow ? Compiler_Limited(value, (uint64_t{1} << (size * 8)) - 1) : value);
 }
 
 value_t Gen_LoadFloat(generator_t& g, int32_t offset) {
@@ -111,6 +263,8 @@ void Gen_BlockCopy(generator_t& g, int32_t count) {
     g.operands.Move({VALUE_IN_GENERAL, RDX}, g.operands.Pop());
     g.operands.Move({VALUE_IN_GENERAL, RAX}, g.operands.Pop());
     g.x86.LoadConstant(RCX, count);
+    Gen_SpillHomes(g);
     g.x86.Call(g.routines.blockCopy);
     g.operands.ForgetVariables();
+    Gen_ReloadHomesIfWritten(g);
 }

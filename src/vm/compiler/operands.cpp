@@ -9,11 +9,12 @@
 namespace {
 
 // In the order of preference.
-constexpr generalRegister_t GENERAL_SCRATCH[] = {RAX, RDX, RCX, R8, R9, R10};
+constexpr generalRegister_t GENERAL_SCRATCH[] = {RAX, RDX, RCX, R8};
 
 // Of a bank's registers, for a constant: EAX stays free for the values that are computed from it.
-constexpr int VALUE_ORDER[] = {0, 1, 2, 3, 4, 5};
-constexpr int GENERAL_CONSTANT_ORDER[] = {1, 2, 0, 3, 4, 5};
+constexpr int GENERAL_ORDER[] = {0, 1, 2, 3};
+constexpr int GENERAL_CONSTANT_ORDER[] = {1, 2, 0, 3};
+constexpr int XMM_ORDER[] = {0, 1, 2, 3, 4, 5};
 
 bool IsRegister(value_t value) {
     return value.kind == VALUE_IN_GENERAL || value.kind == VALUE_IN_XMM;
@@ -40,21 +41,27 @@ void Operands::scratch_t::ClearCache() {
     hits = 0;
 }
 
-std::array<Operands::scratch_t, 2 * Operands::REGISTERS_IN_BANK> Operands::MakeScratch() {
-    std::array<scratch_t, 2 * REGISTERS_IN_BANK> scratch;
-    for (int i = 0; i < REGISTERS_IN_BANK; ++i) {
-        scratch[i].reg = {VALUE_IN_GENERAL, GENERAL_SCRATCH[i]};
-        scratch[REGISTERS_IN_BANK + i].reg = {VALUE_IN_XMM, i};
-    }
+std::array<Operands::scratch_t, Operands::GENERAL_COUNT + Operands::XMM_COUNT> Operands::MakeScratch() {
+    std::array<scratch_t, GENERAL_COUNT + XMM_COUNT> scratch;
+    for (int i = 0; i < GENERAL_COUNT; ++i) scratch[i].reg = {VALUE_IN_GENERAL, GENERAL_SCRATCH[i]};
+    for (int i = 0; i < XMM_COUNT; ++i) scratch[GENERAL_COUNT + i].reg = {VALUE_IN_XMM, i};
     return scratch;
 }
 
 std::span<Operands::scratch_t> Operands::Bank(valueKind_t bank) {
-    return std::span{scratch_}.subspan(bank == VALUE_IN_XMM ? REGISTERS_IN_BANK : 0, REGISTERS_IN_BANK);
+    if (bank == VALUE_IN_XMM) return std::span{scratch_}.subspan(GENERAL_COUNT, XMM_COUNT);
+    return std::span{scratch_}.first(GENERAL_COUNT);
+}
+
+Operands::scratch_t* Operands::ScratchOf(value_t reg) {
+    if (!IsRegister(reg)) return nullptr;
+    const std::span<scratch_t> bank = Bank(reg.kind);
+    const auto found = std::ranges::find(bank, reg, &scratch_t::reg);
+    return found == bank.end() ? nullptr : &*found;
 }
 
 Operands::scratch_t& Operands::Scratch(value_t reg) {
-    return *std::ranges::find(Bank(reg.kind), reg, &scratch_t::reg);
+    return *ScratchOf(reg);
 }
 
 void Operands::Push(value_t value) {
@@ -65,7 +72,7 @@ void Operands::Push(value_t value) {
 value_t Operands::Pop() {
     if (depth_ == 0) Com_Error(ERROR_DROP, "%s: opstack underflow - %i", "dec_opstack", depth_);
     const value_t value = stack_[--depth_];
-    if (IsRegister(value)) ++Scratch(value).reservations;
+    if (scratch_t* scratch = ScratchOf(value)) ++scratch->reservations;
     return value;
 }
 
@@ -75,6 +82,15 @@ void Operands::BeginInstruction(int instruction) {
 
 void Operands::EndInstruction() {
     for (scratch_t& scratch : scratch_) scratch.reservations = 0;
+    aim_.reset();
+}
+
+std::optional<value_t> Operands::TakeAim(valueKind_t bank) {
+    if (!aim_ || aim_->kind != bank) return {};
+    const value_t home = *aim_;
+    aim_.reset();
+    Detach(home);
+    return home;
 }
 
 bool Operands::IsOnStack(value_t reg) const {
@@ -84,7 +100,10 @@ bool Operands::IsOnStack(value_t reg) const {
 Operands::scratch_t* Operands::BestFree(valueKind_t bank, bool forConstant) {
     const std::span<scratch_t> registers = Bank(bank);
     scratch_t* best = nullptr;
-    for (const int index : forConstant&& bank == VALUE_IN_GENERAL ? GENERAL_CONSTANT_ORDER : VALUE_ORDER) {
+    const std::span<const int> order = bank == VALUE_IN_XMM ? std::span<const int>{XMM_ORDER}
+                                       : forConstant        ? std::span<const int>{GENERAL_CONSTANT_ORDER}
+                                                            : std::span<const int>{GENERAL_ORDER};
+    for (const int index : order) {
         scratch_t& scratch = registers[index];
         if (scratch.reservations > 0 || IsOnStack(scratch.reg)) continue;
         if (!scratch.HasCache()) return &scratch;
@@ -97,7 +116,8 @@ Operands::scratch_t* Operands::BestFree(valueKind_t bank, bool forConstant) {
 Operands::scratch_t& Operands::Spill(valueKind_t bank) {
     for (int i = 0; i < depth_; ++i) {
         const value_t reg = stack_[i];
-        if (reg.kind != bank || Scratch(reg).reservations > 0) continue;
+        const scratch_t* scratch = reg.kind == bank ? ScratchOf(reg) : nullptr;
+        if (!scratch || scratch->reservations > 0) continue;
         for (int holder = i; holder < depth_; ++holder) {
             if (stack_[holder] == reg) StoreInSlot(holder);
         }
@@ -127,12 +147,25 @@ void Operands::Claim(std::initializer_list<generalRegister_t> registers) {
     for (const generalRegister_t number : registers) {
         const value_t reg = {VALUE_IN_GENERAL, number};
         Scratch(reg).ClearCache();
-        if (!IsOnStack(reg)) continue;
+        if (IsOnStack(reg)) Relocate(reg);
+    }
+}
 
-        const value_t refuge = Allocate(VALUE_IN_GENERAL);
-        Move(refuge, reg);
-        std::replace(stack_.begin(), stack_.begin() + depth_, reg, refuge);
-        --Scratch(refuge).reservations;
+void Operands::Detach(value_t home) {
+    if (IsOnStack(home)) Relocate(home);
+}
+
+// To a spare register of the same bank if there is one, else to the slots.
+void Operands::Relocate(value_t reg) {
+    if (scratch_t* refuge = BestFree(reg.kind)) {
+        refuge->ClearCache();
+        refuge->lastUse = instruction_;
+        Move(refuge->reg, reg);
+        std::replace(stack_.begin(), stack_.begin() + depth_, reg, refuge->reg);
+        return;
+    }
+    for (int holder = 0; holder < depth_; ++holder) {
+        if (stack_[holder] == reg) StoreInSlot(holder);
     }
 }
 
@@ -156,23 +189,37 @@ value_t Operands::InRegister(value_t value, valueKind_t bank) {
     return reg;
 }
 
+// A float constant that no register has is read from the pool, and so costs no register.
 x86Operand_t Operands::Readable(value_t value, valueKind_t bank) {
+    if (bank == VALUE_IN_XMM && value.kind == VALUE_CONSTANT) {
+        for (scratch_t& scratch : Bank(bank)) {
+            if (scratch.constant == value.number) return Compiler_Operand(Hit(scratch));
+        }
+        return x86_.Pooled(value.number);
+    }
     return Compiler_Operand(value.kind == VALUE_IN_SLOT ? value : InRegister(value, bank));
 }
 
 // Whether a popped value's register may be overwritten. A cache is worth a move while another register is free.
 bool Operands::IsSpare(value_t value) {
-    const scratch_t& scratch = Scratch(value);
-    return scratch.reservations == 1 && !IsOnStack(value) && (!scratch.HasCache() || !BestFree(value.kind));
+    const scratch_t* scratch = ScratchOf(value);
+    return scratch && scratch->reservations == 1 && !IsOnStack(value) &&
+           (!scratch->HasCache() || !BestFree(value.kind));
 }
 
-value_t Operands::ResultFor(value_t value) {
+value_t Operands::ResultFor(value_t value, bool readsNoOther) {
+    if (aim_ == value || (readsNoOther && aim_ && aim_->kind == value.kind)) return *TakeAim(value.kind);
     if (!IsSpare(value)) return Allocate(value.kind);
     Scratch(value).ClearCache();
     return value;
 }
 
-value_t Operands::Writable(value_t value, valueKind_t bank) {
+value_t Operands::Writable(value_t value, valueKind_t bank, std::optional<value_t> readAfter) {
+    if (aim_ && aim_->kind == bank && aim_ != readAfter) {
+        const value_t home = *TakeAim(bank);
+        Move(home, value);
+        return home;
+    }
     const value_t reg = value.kind == bank ? ResultFor(value) : Allocate(bank);
     Move(reg, value);
     return reg;
@@ -182,6 +229,12 @@ void Operands::Move(value_t reg, value_t value) {
     if (reg == value) return;
 
     const bool isImmediate = value.kind == VALUE_CONSTANT || value.kind == VALUE_FRAME_ADDRESS;
+    if (reg.kind == VALUE_IN_XMM && value == value_t{VALUE_CONSTANT, 0}) {
+        return x86_.Op(X86_XORPS, reg.number, Compiler_Operand(reg));
+    }
+    if (reg.kind == VALUE_IN_XMM && value.kind == VALUE_CONSTANT) {
+        return x86_.Op(X86_MOVSS, reg.number, x86_.Pooled(value.number));
+    }
     if (reg.kind == VALUE_IN_XMM) {
         const value_t source = isImmediate ? InRegister(value, VALUE_IN_GENERAL) : value;
         x86_.Op(source.kind == VALUE_IN_XMM ? X86_MOVAPS : X86_MOVD_TO_XMM, reg.number, Compiler_Operand(source));
@@ -234,7 +287,9 @@ std::optional<Operands::cached_t> Operands::Find(const variable_t& variable, val
 }
 
 void Operands::Remember(value_t reg, const variable_t& variable) {
-    auto& variables = Scratch(reg).variables;
+    scratch_t* scratch = ScratchOf(reg);
+    if (!scratch) return;
+    auto& variables = scratch->variables;
     std::shift_right(variables.begin(), variables.end(), 1);
     variables.front() = variable;
 }

@@ -14,9 +14,28 @@ enum valueKind_t : uint8_t { VALUE_IN_SLOT, VALUE_CONSTANT, VALUE_FRAME_ADDRESS,
 struct value_t {
     valueKind_t kind = VALUE_CONSTANT;
     int32_t number = 0;  // the slot's offset, the constant, the offset in the frame, or the register
+    // Of a value in a general register: the largest that it can be, unsigned. A value whose limit lies below the
+    // program stack's bottom is a sound address without a check.
+    uint32_t limit = UINT32_MAX;
+    // Of a value in a general register that only the load right behind takes as its address, and that needs no
+    // check: the value is the register times `scale`, plus `displacement`.
+    uint8_t scale = 1;
+    int32_t displacement = 0;
 
-    bool operator==(const value_t&) const = default;
+    // The same value, or the same register, whatever is known of it.
+    bool operator==(const value_t& other) const { return kind == other.kind && number == other.number; }
 };
+
+// What is known of how large the value is.
+constexpr uint32_t Compiler_Limit(value_t value) {
+    if (value.kind == VALUE_CONSTANT) return static_cast<uint32_t>(value.number);
+    return value.kind == VALUE_IN_GENERAL ? value.limit : UINT32_MAX;
+}
+
+constexpr value_t Compiler_Limited(value_t value, uint64_t limit) {
+    value.limit = limit > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(limit);
+    return value;
+}
 
 // What a register has above the bytes of a variable that is less than a word.
 enum extension_t : uint8_t { EXTENDED_BY_ZERO, EXTENDED_BY_SIGN, NOT_EXTENDED };
@@ -48,13 +67,24 @@ public:
     // Frees these very registers. Call it before popping.
     void Claim(std::initializer_list<generalRegister_t> registers);
 
-    // The value in a register, to be read only; the same, or in its slot; and in a register that may be changed.
+    // Gives the values on the op-stack that are in this register, one that is not handed out, a place of their own.
+    void Detach(value_t home);
+
+    // The register that the result of this instruction is stored to next: ResultFor gives it, once, for a value that
+    // it holds, and TakeAim for a fresh value of its bank.
+    void Aim(value_t home) { aim_ = home; }
+    std::optional<value_t> TakeAim(valueKind_t bank);
+    value_t Below(int count) const { return stack_[depth_ - 1 - count]; }
+
+    // The value in a register, to be read only; the same, or in its slot; and in a register that may be changed, where
+    // `readAfter` is read once that register has the value.
     value_t InRegister(value_t value, valueKind_t bank);
     x86Operand_t Readable(value_t value, valueKind_t bank);
-    value_t Writable(value_t value, valueKind_t bank);
+    value_t Writable(value_t value, valueKind_t bank, std::optional<value_t> readAfter = {});
 
     // A register for what is computed from a value that is read in the same machine instruction: its own, if spare.
-    value_t ResultFor(value_t value);
+    // With `readsNoOther`, nothing else is read in the instruction that computes the result.
+    value_t ResultFor(value_t value, bool readsNoOther = false);
 
     // Emits the move and no more.
     void Move(value_t reg, value_t value);
@@ -76,7 +106,8 @@ public:
     void ForgetAll();
 
 private:
-    static constexpr int REGISTERS_IN_BANK = 6;
+    static constexpr int GENERAL_COUNT = 4;
+    static constexpr int XMM_COUNT = 6;
 
     struct scratch_t {
         value_t reg;
@@ -91,21 +122,24 @@ private:
         void ClearCache();
     };
 
-    static std::array<scratch_t, 2 * REGISTERS_IN_BANK> MakeScratch();
+    static std::array<scratch_t, GENERAL_COUNT + XMM_COUNT> MakeScratch();
     std::span<scratch_t> Bank(valueKind_t bank);
     scratch_t& Scratch(value_t reg);
+    scratch_t* ScratchOf(value_t reg);  // null for a register that is not handed out
     value_t Hit(scratch_t& scratch);
     bool IsOnStack(value_t reg) const;
     bool IsSpare(value_t value);
     scratch_t* BestFree(valueKind_t bank, bool forConstant = false);
     scratch_t& Spill(valueKind_t bank);
     void StoreInSlot(int index);
+    void Relocate(value_t reg);
 
     X86Encoder& x86_;
     std::array<value_t, VM_MAX_OPERANDS> stack_;
     int depth_ = 0;
-    std::array<scratch_t, 2 * REGISTERS_IN_BANK> scratch_ = MakeScratch();
+    std::array<scratch_t, GENERAL_COUNT + XMM_COUNT> scratch_ = MakeScratch();
     int instruction_ = 0;  // also the clock by which registers were last used
+    std::optional<value_t> aim_;
 };
 
 // The operand for a value that is in a register or in its slot.

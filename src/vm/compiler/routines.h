@@ -6,16 +6,18 @@
 #include "vm/compiler/encoder.h"
 #include "vm/module.h"
 
-// RAX, RCX, RDX and R8 to R10 hold values. A procedure takes none in registers, keeps none, and returns one in EAX.
+// RAX, RCX, RDX and R8, and XMM0 to XMM5, hold values for a moment. A procedure returns one in EAX.
 constexpr generalRegister_t REG_DATA = RBX;
-constexpr generalRegister_t REG_DATA_MASK = R11;
-constexpr generalRegister_t REG_STACK_TOP = RSI;  // these two are a programStack_t
-constexpr generalRegister_t REG_STACK_BOTTOM = R14;
-constexpr generalRegister_t REG_FRAME = RBP;     // REG_DATA + REG_STACK_TOP
-constexpr generalRegister_t REG_OP_STACK = RDI;  // the procedure's values lie above it
-constexpr generalRegister_t REG_OP_STACK_LIMIT = R15;
-constexpr generalRegister_t REG_LANDINGS = R12;
-constexpr generalRegister_t REG_CALL = R13;  // the compiledCall_t
+constexpr generalRegister_t REG_STACK_TOP = RSI;  // the other half of the programStack_t is in the compiledCall_t
+constexpr generalRegister_t REG_FRAME = RBP;      // REG_DATA + REG_STACK_TOP
+constexpr generalRegister_t REG_OP_STACK = RDI;   // the procedure's values lie above it
+constexpr generalRegister_t REG_CALL = R13;       // the compiledCall_t
+
+// The rest keep words of a procedure's frame for as long as it runs: each procedure saves those that it uses, and
+// gives them back as it found them. The host keeps R12, R14 and R15 across a call, and the system-call stub the others.
+constexpr generalRegister_t HOME_GENERAL[] = {R12, R14, R15, R11, R10, R9};
+constexpr uint8_t FIRST_HOME_XMM = 6;
+constexpr uint8_t HOME_XMM_COUNT = 10;
 
 // The bit of vm_rtChecks that still chooses: without it an address is masked instead. The bits for the two stacks and
 // for computed jumps and calls are not obeyed, since without those checks a module reaches the host's stack and code.
@@ -49,12 +51,13 @@ struct compiledCall_t {
     uint8_t* data;
     const landing_t* landings;
     uint32_t* opStack;
+    const uint32_t* opStackLimit;
     int32_t (*serveSystemCall)(compiledCall_t& call, int32_t number) noexcept;
-    uint32_t dataMask;
     programStack_t stack;
 
     uint32_t breakCount = 0;
     trap_t trap = TRAP_NONE;
+    int32_t framesWritten = 0;  // a store went where a procedure further up may keep a word in a register
     void* hostStack = nullptr;
 
     vm_t* vm;
@@ -73,10 +76,11 @@ struct routines_t {
 };
 
 // Writes the entry, which calls `mainProcedure`, and the other routines.
-routines_t Compiler_EmitRoutines(X86Encoder& x86, x86Label_t mainProcedure, int32_t instructionCount);
+routines_t Compiler_EmitRoutines(X86Encoder& x86, x86Label_t mainProcedure, int32_t instructionCount,
+                                 uint32_t dataMask);
 
-// Jumps to the instruction whose number is in `reg`, or traps unless its landing is of that kind.
-void Compiler_EmitLanding(X86Encoder& x86, const routines_t& routines, uint8_t reg, int32_t kind);
+// Jumps to the instruction whose number is in `reg`, or traps unless its landing is of that kind. Changes `spare`.
+void Compiler_EmitLanding(X86Encoder& x86, const routines_t& routines, uint8_t reg, uint8_t spare, int32_t kind);
 
 constexpr x86Operand_t Compiler_CallField(size_t offset) {
     return X86_Memory(REG_CALL, static_cast<int32_t>(offset));

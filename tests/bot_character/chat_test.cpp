@@ -153,6 +153,7 @@ TEST_F(Chat, LinesMatchTemplates) {
     EXPECT_EQ(Variable(match, 2), "");
 }
 
+// Deliberate, see docs/choices.md: replacement stops at 255 characters.
 TEST_F(Chat, SynonymsAreNormalizedWithinTheRoomOfAMessage) {
     std::array<char, MAX_MESSAGE_SIZE> text = {};
     Y_strncpyz(text, "u and ya and you, ann");

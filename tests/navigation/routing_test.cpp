@@ -51,6 +51,7 @@ struct Routing : testing::Test {
     }
 };
 
+// Deliberate, see docs/choices.md: a portal goal seeds both its clusters.
 TEST_F(Routing, EveryPairIsRoutedAlsoWithADoorShut) {
     const int doorway = AAS_PointAreaNum(FIRST_DOORWAY);
     ASSERT_LT(AAS_AreaCluster(doorway), 0);
@@ -122,6 +123,7 @@ TEST(RoutingNoEntry, AnAreaThatBotsMustNotEnterIsRoutedOnlyWhenAskedOrAtAnEnd) {
     EXPECT_GT(AAS_GoalAreaTravelTime(start, std::nullopt, doorway, ON_FOOT), 0);
 }
 
+// Deliberate, see docs/choices.md: queries before set-up give 0.
 TEST(Library, AnswersNothingUntilItIsReady) {
     TestWorld world{Test_MazeScene(1, 1)};
     EXPECT_EQ(BotLoadMap("test"), BOTLIB_ERR_NOTSETUP);

@@ -79,6 +79,7 @@ TEST_F(Drawing, PicturesAndViewsCoverEachOtherInTheirOrder) {
     EXPECT_EQ(frame.At(115, 12), (rgb_t{126, 0, 0}));
 }
 
+// Deliberate, see docs/choices.md: each raw picture keeps its own pixels.
 TEST_F(Drawing, EachRawPictureShowsItsOwnPixels) {
     r.Start();
     const auto raw = [&](int x, int side, rgba_t color, int cinematic, bool dirty) {
@@ -252,6 +253,7 @@ TEST_F(Drawing, SpeedsCountWhatTheFrameBeforeDrew) {
               std::tuple(streamed.vertexes, streamed.triangles, streamed.drawnTriangles));
 }
 
+// Deliberate, see docs/choices.md: the light mask goes whole down the world walk.
 TEST_F(Drawing, EveryModeOfLightReachesTheWorldAndBrushModelsButNoFurther) {
     mapScene_t scene = Test_Rooms();
     scene.entities.push_back({.className = "lift", .model = {{Test_Painted(Scene_Box({{-30, -30, 0}, {30, 30, 8}}))}}});

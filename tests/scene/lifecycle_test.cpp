@@ -76,6 +76,7 @@ TEST(Lifecycle, AVideoRequestEndsWithItsFrame) {
     r.Show([] {});
 }
 
+// Deliberate, see docs/choices.md: ".." refused, no level shot without a world, "Wrote" only on success.
 TEST(Lifecycle, ScreenshotsAreNamedAndReportedTruthfully) {
     TestRenderer r;
     r.imports.Com_LocalTime = [](localTime_t* now) { return *now = {5, 4, 3, 2, 0, 121}, 0; };

@@ -29,6 +29,7 @@ void ExpectTheSame(vm_t& vm, int32_t argument, const evaluation_t& expected) {
     EXPECT_EQ(vm.stack.top, stack.top);
 }
 
+// Deliberate, see docs/choices.md: compiled code does what the interpreter does, block copies and NaN included.
 TEST(Agreement, RandomPrograms) {
     TestVm core;
     uint32_t compared = 0;

@@ -73,6 +73,7 @@ TEST_F(SystemCalls, ArgumentsArriveSignExtendedFromTheCallersFrame) {
     }
 }
 
+// Deliberate, see docs/choices.md: a range may not end on the region's last byte.
 TEST_F(SystemCalls, PointersAreCheckedOverTheirWholeLength) {
     using enum gameSyscall_t;
     EXPECT_EQ(Call(trap_Memset, REGION - 0x100, 1, 0xff), REGION - 0x100);

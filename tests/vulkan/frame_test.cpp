@@ -46,6 +46,7 @@ TEST(Frame, WithoutAnImageItIsSkipped) {
 }
 
 // Windows gives a minimized window's surface no area, and no swapchain can be made for it.
+// Deliberate, see docs/choices.md: a minimized window is captured only off screen.
 TEST(Frame, AMinimizedWindowIsCapturedOnlyFromAnOffscreenImage) {
     using query_t = PFN_vkGetPhysicalDeviceSurfaceCapabilitiesKHR;
     for (const bool offscreen : {false, true}) {

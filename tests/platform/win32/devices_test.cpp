@@ -19,6 +19,7 @@ namespace {
 
 using testing::HasSubstr;
 
+// Deliberate, see docs/choices.md: "DELETE" is a name too.
 TEST(HotKey, IsParsedOrRefused) {
     const TestCore core;
     EXPECT_EQ(Sys_ParseMinimizeHotKey("v", "ctrl+Alt+m"), (hotKey_t{'M', MOD_CONTROL | MOD_ALT}));
@@ -104,6 +105,7 @@ TEST(DirectMouse, OpensTheSystemMouseForTheWindow) {
 }
 
 // Whoever started COM on the thread before the sound did keeps it started, whether a device was found or not.
+// Deliberate, see docs/choices.md: "already initialised" is accepted and every start is paired.
 TEST(SoundDevice, LeavesComAsItFoundIt) {
     const TestCore core;
     ASSERT_EQ(CoInitialize(nullptr), S_OK);

@@ -69,6 +69,7 @@ TEST_F(Characters, SkillsBetweenBlocksAreInterpolated) {
     }
 }
 
+// Deliberate, see docs/choices.md: the library's log lies under the home directory.
 TEST_F(Characters, LoadsAreSharedAndLogged) {
     BotLibVarAssign("log", "1");
     BotLogOpen("botlib.log");

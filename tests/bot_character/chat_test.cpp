@@ -288,6 +288,16 @@ TEST_F(Chat, ReplyFilesAreChecked) {
     EXPECT_THAT(Test_TakeOutput(), HasSubstr("expected [, found ("));
 }
 
+// Deliberate, see docs/choices.md: an unknown reply-chat key is a source error.
+TEST_F(Chat, AnUnknownReplyKeyIsAnError) {
+    files.Add("rchat.c", "[name, tall] = 1 { \"x\"; }");
+    BotShutdownChat();
+    BotSetupChat();
+    const std::string output = Test_TakeOutput();
+    EXPECT_THAT(output, HasSubstr("unknown reply chat key tall"));
+    EXPECT_THAT(output, Not(HasSubstr("loaded rchat.c")));
+}
+
 TEST_F(Chat, SelfReferringRandomStringsStop) {
     BotPickInitialChat(state, "loop", CONTEXT_NORMAL, {});
     const std::string output = Test_TakeOutput();

@@ -74,6 +74,7 @@ weight "nested" switch (SHELLS) {
     }
 }
 
+// Deliberate, see docs/choices.md: switches nested too deeply are an error.
 TEST_F(Weights, ErrorsDiscardTheFile) {
     const std::pair<const char*, const char*> cases[] = {
         {"weight \"a\" switch (1) { default: return 1; default: return 2; }", "switch already has a default"},

@@ -155,4 +155,14 @@ TEST_F(MapLoad, HandlesAreCheckedWithAndWithoutAMap) {
     EXPECT_EQ(Test_ErrorOf([] { CM_ModelBounds(300); }), "CM_ClipHandleToModel: bad handle 300");
 }
 
+// Deliberate, see docs/choices.md: a map that fails to load leaves no map, never half of one.
+TEST_F(MapLoad, AFailedLoadLeavesNoMapBehind) {
+    Load(Course());
+    mapLumps_t damaged = Course();
+    damaged.brushSides[0].shader = 99;
+    EXPECT_THAT(Test_ErrorOf([&] { Load(damaged); }), HasSubstr("bad shaderNum: 99"));
+    EXPECT_STREQ(CM_EntityString(), "");
+    EXPECT_EQ(TraceWorld({1, 2, 3}, {4, 5, 6}).endpos, vector3_t{});
+}
+
 }  // namespace

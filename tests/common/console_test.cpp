@@ -88,6 +88,14 @@ TEST_F(Console, ModulesCannotReachWhatIsProtected) {
     EXPECT_THAT(Test_ErrorOf([] { Cmd_RemoveCommandRestricted("echo"); }), HasSubstr("Restricted source"));
 }
 
+// Deliberate, see docs/choices.md: a module may set what is read-only to the console.
+TEST_F(Console, ModulesMaySetWhatIsReadOnlyToPeople) {
+    Cvar_Get("locked", "1", CVAR_ROM);
+    EXPECT_EQ(Test_Run("set locked 2"), "locked is read only.\n");
+    Cvar_SetFromVM("locked", "3");
+    EXPECT_STREQ(Cvar_GetStringValue("locked"), "3");
+}
+
 // Deliberate, see docs/choices.md: values with quotes or line breaks are left out.
 TEST_F(Console, TheConfigurationHoldsNothingThatWouldRunAsACommand) {
     Cvar_Get("fine", "a; b", CVAR_ARCHIVE);

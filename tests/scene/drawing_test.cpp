@@ -116,6 +116,7 @@ TEST_F(Drawing, SpritesTurnAndKeepTheirOwnTime) {
     EXPECT_NEAR(DrawEntity(sprite, "clock", true).Center().r, 127, 1);
 }
 
+// Deliberate, see docs/choices.md: model handle 0 draws three axis lines.
 TEST_F(Drawing, LinesOfEveryKindRunBetweenTheirEnds) {
     r.Start();
     const auto across = [&](refEntityType_t kind, const char* shader = "tinted") {

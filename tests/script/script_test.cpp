@@ -82,6 +82,12 @@ TEST_F(Script, TextsGiveTokensAndMessages) {
     }
 }
 
+// Deliberate, see docs/choices.md: '?:' groups left to right, and no name is defined before a script defines it.
+TEST_F(Script, ConditionsGroupLeftToRightAndNothingIsPredefined) {
+    EXPECT_EQ(TokensOf("$evalint(1 ? 2 : 0 ? 3 : 4)"), "3 ");
+    EXPECT_EQ(TokensOf("#ifdef __LINE__\nyes\n#endif\n__FILE__"), "__FILE__ ");
+}
+
 // Deliberate, see docs/choices.md: a float is no integer, and going back restores the line.
 TEST_F(Script, ScriptsGiveTokensBackAndSkipAhead) {
     lexScript_t script = Script_LoadMemory("alpha /* c */\n beta - 7 -2.5 x ; 'yz' end 1.5 -", "test");

@@ -19,7 +19,6 @@ namespace {
 
 using testing::HasSubstr;
 
-// Deliberate, see docs/choices.md: "DELETE" is a name too.
 TEST(HotKey, IsParsedOrRefused) {
     const TestCore core;
     EXPECT_EQ(Sys_ParseMinimizeHotKey("v", "ctrl+Alt+m"), (hotKey_t{'M', MOD_CONTROL | MOD_ALT}));
@@ -36,6 +35,13 @@ TEST(HotKey, IsParsedOrRefused) {
         EXPECT_FALSE(Sys_ParseMinimizeHotKey("v", text));
         EXPECT_THAT(Test_TakeOutput(), HasSubstr(std::string{"v:^3 invalid "} + message));
     }
+}
+
+// Deliberate, see docs/choices.md: the delete key has the name users type besides the spellings stored ones hold.
+TEST(HotKey, DeleteGoesByThreeNames) {
+    const TestCore core;
+    for (const char* text : {"ctrl+del", "ctrl+delete", "ctrl+delele"})
+        EXPECT_EQ(Sys_ParseMinimizeHotKey("v", text), (hotKey_t{VK_DELETE, MOD_CONTROL})) << text;
 }
 
 TEST(RawMouse, ReportsBecomeEvents) {

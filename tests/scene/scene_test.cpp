@@ -57,6 +57,7 @@ TEST(Scene, TakesWhatFitsAndLeavesItToOneScene) {
 }
 
 // On the engine's own clock, whatever the time scale, and summed before they are cut to whole milliseconds.
+// Deliberate, see docs/choices.md: the times come from the unscaled microsecond clock.
 TEST(Scene, TheFramesTimesAreThoseOfTheWorkDone) {
     static int64_t now;
     TestRenderer r;

@@ -69,6 +69,7 @@ TEST(Frame, AMinimizedWindowIsCapturedOnlyFromAnOffscreenImage) {
 }
 
 // Every image that the swapchain is made with may be handed out, so each is kept and drawn into.
+// Deliberate, see docs/choices.md: every image of the swapchain is kept.
 TEST(Frame, ASurfaceThatNeedsManyImagesHasThemAll) {
     struct row_t {
         uint32_t least, most, asked;

@@ -69,7 +69,7 @@ TEST_F(Text, PathsAreTakenApartAndGuarded) {
     for (const char* name : {"a.so.10", "dll", "a.pk3"}) EXPECT_EQ(Path_GuardedExtension(name, true), "");
 }
 
-// Deliberate, see docs/choices.md: filters never go back and match starts.
+// Deliberate, see docs/choices.md: a filter never goes back after a star, and matches what begins with a match.
 TEST_F(Text, FiltersMatchStartsAndWildcardsWholeNames) {
     const std::tuple<const char*, const char*, bool, bool> cases[] = {
         {"b", "Bind", true, false},   {"*map", "devMAP", true, true}, {"*a", "banana", true, false},

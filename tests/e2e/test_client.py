@@ -52,7 +52,6 @@ class ClientTest(EngineTest):
         self.assertEqual(client.wait(), 0)
         self.assertNotRegex(client.output, "ERROR|WARNING")
 
-    # Deliberate, see docs/choices.md: a latched dedicated switches the mode at once.
     def test_the_game_survives_restarts_and_errors(self):
         client = self.client("devmap course", developer=1, sv_pure=0, vm_cgame=0, vm_ui=1)
         for line in ("snd_restart", "map course", "map_restart 0", "error x", "map course"):

@@ -37,6 +37,7 @@ TEST(Registry, FindsNamesAndRefusesBadOnes) {
     EXPECT_THAT(Test_Run("s_list"), HasSubstr("25354176 bytes free sound buffer memory, 8256 total used"));
 }
 
+// Deliberate, see docs/choices.md: too many sounds stop only the module.
 TEST(Registry, AModuleThatRegistersTooManySoundsIsStopped) {
     const TestSound sound;
     std::optional<engineError_t> error;

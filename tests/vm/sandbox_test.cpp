@@ -260,6 +260,7 @@ std::string RunText(const moduleCalls_t& calls, const char* text) {
                       arguments.c_str(), calls.executeText);
 }
 
+// Deliberate, see docs/choices.md: a module's forbidden write is refused, where the engine's is fatal.
 TEST(Sandbox, NoModuleEndsTheProcessOrIsFreedUnderItsOwnCall) {
     TestVm core;
     const commandDefinition_t stop[] = {{"stopmodules", [] { ++stopsRun, VM_FreeAll(); }, nullptr, CMD_STOPS_MODULES}};

@@ -13,6 +13,7 @@ bool IsNear(vector3_t a, vector3_t b) {
     return Vec3_Distance(a, b) < 1e-4f;
 }
 
+// Deliberate, see docs/choices.md: MD4 keeps its length in 32 bits, as peers have it.
 TEST(Digests, EqualThePublishedVectors) {
     const std::string digits = "1234567890123456789012345678901234567890";
     EXPECT_EQ(Com_MD5Buffers({}, {}), "D41D8CD98F00B204E9800998ECF8427E");
@@ -46,6 +47,7 @@ TEST(Reader, NeverLeavesItsBytes) {
     EXPECT_FALSE(reader.Failed());
 }
 
+// Deliberate, see docs/choices.md: (1, 1, -1) takes its axis from Vec3_Perpendicular.
 TEST(Geometry, FramesAreOrthonormalAndAnglesLeadBack) {
     std::vector<vector3_t> directions = {Vec3_Normalized({1, 1, -1})};
     for (int i = 0; i < DIRECTION_COUNT; ++i) {

@@ -59,6 +59,7 @@ TEST_F(Text, FieldsAreSplitAndSkipped) {
     EXPECT_STREQ(Str_SkipFields("bind x", 2, " "), "bind x");
 }
 
+// Deliberate, see docs/choices.md: Path_Hash stops at the first '.'.
 TEST_F(Text, PathsAreTakenApartAndGuarded) {
     EXPECT_STREQ(Path_Extension("dir.v2/file"), "");
     EXPECT_EQ(Path_RemoveExtension("a/b.tar.gz"), "a/b.tar");
@@ -68,6 +69,7 @@ TEST_F(Text, PathsAreTakenApartAndGuarded) {
     for (const char* name : {"a.so.10", "dll", "a.pk3"}) EXPECT_EQ(Path_GuardedExtension(name, true), "");
 }
 
+// Deliberate, see docs/choices.md: a filter never goes back after a star, and matches what begins with a match.
 TEST_F(Text, FiltersMatchStartsAndWildcardsWholeNames) {
     const std::tuple<const char*, const char*, bool, bool> cases[] = {
         {"b", "Bind", true, false},   {"*map", "devMAP", true, true}, {"*a", "banana", true, false},
@@ -80,6 +82,7 @@ TEST_F(Text, FiltersMatchStartsAndWildcardsWholeNames) {
     }
 }
 
+// Deliberate, see docs/choices.md: each scanner keeps its own rules.
 TEST_F(Text, PlainTokensKnowQuotesCommentsAndLines) {
     const char* cursor = "a\xe9"
                          "b//c /* \n */ \"d e\" // f\n{ { } } g";
@@ -106,6 +109,7 @@ TEST_F(Text, TypedTokensKnowOperators) {
     EXPECT_EQ(seen, "1:a 8:<= 1:b-1 0:! 1:$x 14: 2:s ");
 }
 
+// Deliberate, see docs/choices.md: every pair of the key goes, so a repeated one cannot forge a value.
 TEST_F(Text, SettingAKeyLeavesNoOtherValueOfIt) {
     for (const char* forged : {"\\ip\\1\\name\\x\\IP\\2", "ip\\1\\name\\x", "\\name\\x\\dangling", "\\name\\x\\"}) {
         char info[INFO_STRING_SIZE];

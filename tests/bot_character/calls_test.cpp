@@ -66,6 +66,7 @@ TEST_F(BotCalls, CharactersAnswerWithTheirTypes) {
     game.Call(trap_BotReleaseCharacter, {handle});
 }
 
+// Deliberate, see docs/choices.md: a module's synonyms may grow its text to 256 bytes.
 TEST_F(BotCalls, ChatTextsAreChangedInTheModulesMemory) {
     const int32_t text = game.Put("  many   blanks ");
     game.Call(trap_BotCollapseWhiteSpace, {text});

@@ -69,6 +69,7 @@ TEST_F(Characters, SkillsBetweenBlocksAreInterpolated) {
     }
 }
 
+// Deliberate, see docs/choices.md: the library's log lies under the home directory.
 TEST_F(Characters, LoadsAreSharedAndLogged) {
     BotLibVarAssign("log", "1");
     BotLogOpen("botlib.log");
@@ -134,6 +135,7 @@ TEST_F(Characters, BadFilesGiveNoCharacter) {
     }
 }
 
+// Deliberate, see docs/choices.md: one block for both skills gives its own values.
 TEST_F(Characters, OneBlockServesBothEndsOfAnInterpolation) {
     files.core.AddFile("botfiles/bots/default_c.c", "");
     files.Add("bots/one_c.c", "skill 3 { 2 30.0 1 7 }");
@@ -157,6 +159,7 @@ TEST_F(Characters, ReleasedCharactersMakeRoomWhenTheTableIsFull) {
     EXPECT_EQ(BotCharacteristicAsInteger(handle, 1), 2);
 }
 
+// Deliberate, see docs/choices.md: freeing follows what the load recorded.
 TEST_F(Characters, ReloadingFreesOnRelease) {
     BotLibVarAssign("bot_reloadcharacters", "1");
     const int handle = BotLoadCharacterAtSkill("bots/ann_c.c", 1);

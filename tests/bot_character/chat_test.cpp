@@ -153,6 +153,7 @@ TEST_F(Chat, LinesMatchTemplates) {
     EXPECT_EQ(Variable(match, 2), "");
 }
 
+// Deliberate, see docs/choices.md: replacement stops at 255 characters.
 TEST_F(Chat, SynonymsAreNormalizedWithinTheRoomOfAMessage) {
     std::array<char, MAX_MESSAGE_SIZE> text = {};
     Y_strncpyz(text, "u and ya and you, ann");
@@ -285,6 +286,16 @@ TEST_F(Chat, ReplyFilesAreChecked) {
     BotShutdownChat();
     BotSetupChat();
     EXPECT_THAT(Test_TakeOutput(), HasSubstr("expected [, found ("));
+}
+
+// Deliberate, see docs/choices.md: an unknown reply-chat key is a source error.
+TEST_F(Chat, AnUnknownReplyKeyIsAnError) {
+    files.Add("rchat.c", "[name, tall] = 1 { \"x\"; }");
+    BotShutdownChat();
+    BotSetupChat();
+    const std::string output = Test_TakeOutput();
+    EXPECT_THAT(output, HasSubstr("unknown reply chat key tall"));
+    EXPECT_THAT(output, Not(HasSubstr("loaded rchat.c")));
 }
 
 TEST_F(Chat, SelfReferringRandomStringsStop) {

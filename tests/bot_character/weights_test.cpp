@@ -35,6 +35,7 @@ weight "steps"
 }
 )";
 
+// Deliberate, see docs/choices.md: no interpolation toward the default case.
 TEST_F(Weights, SwitchesInterpolateBetweenCases) {
     const std::string nested = R"(
 #define SHELLS 1
@@ -73,6 +74,7 @@ weight "nested" switch (SHELLS) {
     }
 }
 
+// Deliberate, see docs/choices.md: switches nested too deeply are an error.
 TEST_F(Weights, ErrorsDiscardTheFile) {
     const std::pair<const char*, const char*> cases[] = {
         {"weight \"a\" switch (1) { default: return 1; default: return 2; }", "switch already has a default"},
@@ -110,6 +112,7 @@ TEST_F(Weights, ManyWeightsKeepTheFirst128) {
     EXPECT_EQ(WeightConfig_FindWeight(*config, "W1"), -1);
 }
 
+// Deliberate, see docs/choices.md: ownership is recorded at load; cached weights are shared.
 TEST_F(Weights, FilesAreSharedUnlessCharactersAreReloaded) {
     const weightConfigRef_t first = Load("weight \"a\" return 1;");
     const weightConfigRef_t second = WeightConfig_Load("w.c");
@@ -185,6 +188,7 @@ TEST_F(Weights, MutationMovesOnlyBalances) {
     EXPECT_GT(seen.size(), 40u);
 }
 
+// Deliberate, see docs/choices.md: the choice is scaled by a draw.
 TEST_F(Weights, SelectionIsWeightedByRanking) {
     const std::array<float, 3> rankings = {1, -1, 2};
     std::array<int, 3> counts = {};

@@ -119,6 +119,7 @@ struct Standing : testing::Test {
     }
 };
 
+// Deliberate, see docs/choices.md: the "on platform" flags survive the travel routine.
 TEST_F(Standing, TheBotWaitsForThePlatformAndRidesIt) {
     bot_input_t input;
     PlaceEntities(PLAT_TRAVEL);
@@ -164,6 +165,7 @@ TEST_F(Standing, OnAnythingElseTheBotIsBlocked) {
 }
 
 // Only inline models have a kind: on anything numbered beyond them the bot walks on as on the floor.
+// Deliberate, see docs/choices.md: a model beyond the inline ones does not block.
 TEST_F(Standing, OnAModelBeyondTheInlineOnesTheBotWalksOn) {
     bot_input_t input;
     PlaceEntities(PLAT_TRAVEL, MAX_MOVER_MODELS);
@@ -175,6 +177,7 @@ TEST_F(Standing, OnAModelBeyondTheInlineOnesTheBotWalksOn) {
 }
 
 // With no entity carrying the platform's model, its centre is that of the model where it was built.
+// Deliberate, see docs/choices.md: a mover without its entity is centred on its model.
 TEST_F(Standing, AMissingPlatformIsCentredWhereItsModelLies) {
     const aas_reach_link_t reach = AAS_GetReachability(AAS_NextMoverReachability(0, 1));
     Test_TakeOutput();

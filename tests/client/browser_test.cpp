@@ -62,6 +62,7 @@ struct BrowserTest : testing::Test {
     const netadr_t master = Address("127.0.0.9:27950");
 };
 
+// Deliberate, see docs/choices.md: server lists come only from a master that was asked.
 TEST_F(BrowserTest, MastersFillTheListOnceAndTheRestOverflows) {
     EXPECT_EQ(Test_Run("globalservers 0 71 full empty"), "Requesting servers from 127.0.0.9 (127.0.0.9:27950)...\n"
                                                          "Requesting servers from [::1]:27999 ([::1]:27999)...\n");

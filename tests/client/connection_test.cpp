@@ -74,6 +74,7 @@ TEST(Connection, ChallengeAnswersMustProveTheirSender) {
     EXPECT_EQ(cls.state, CONN_DISCONNECTED);
 }
 
+// Deliberate, see docs/choices.md: cl_guid is random and salted with the server.
 TEST(Connection, RequestsAreRepeatedAndShedWhatDoesNotFit) {
     const TestClient client;
     const std::string anonymous = Cvar_GetStringValue("cl_guid");

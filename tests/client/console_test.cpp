@@ -42,6 +42,7 @@ struct ConsoleTest : testing::Test {
     TestClient client{SMALL_WINDOW};
 };
 
+// Deliberate, see docs/choices.md: a filter drops a text on any match.
 TEST_F(ConsoleTest, WrapsWordsAndDropsFilteredText) {
     Test_Run("con_filter 1; con_filter0 \"^noise \\d+\"; con_filter9 \"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)\"");
     EXPECT_THAT(Test_Run("con_filter3 \"(\""), IsEmpty());
@@ -126,6 +127,7 @@ TEST_F(ConsoleTest, EditsItsLine) {
     EXPECT_EQ(Screen().at(8), " ]\nbccccccccccccccccc>");
 }
 
+// Deliberate, see docs/choices.md: a line without a slash is chat in a game.
 TEST_F(ConsoleTest, ALineIsChatOnlyInAGame) {
     EXPECT_EQ(Test_Tap(K_ENTER), "]\n");
     Type("echo hi");

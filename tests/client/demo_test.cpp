@@ -75,6 +75,7 @@ struct DemoTest : testing::Test {
     const std::vector<entityState_t> baselines = {{.number = 2, .modelindex = 5}, {.number = 30, .solid = 9}};
 };
 
+// Deliberate, see docs/choices.md: a copy writes a snapshot only where the original had one.
 TEST_F(DemoTest, ACopyMadeDuringPlaybackHoldsTheSameSnapshots) {
     EXPECT_THAT(Test_Run("record live.dm_71"), HasSubstr("recording to demos/live."));
     const std::vector<std::string> live = PlayLive();
@@ -159,6 +160,7 @@ TEST_F(DemoTest, PlaybackFindsTheFileByProtocol) {
     EXPECT_EQ(Test_Run("demo"), "demo <demoname>\n");
 }
 
+// Deliberate, see docs/choices.md: a negative message length is the same drop error as a long one.
 TEST_F(DemoTest, DamagedFilesEndOrDrop) {
     Test_Run("record whole");
     PlayLive();

@@ -131,6 +131,7 @@ TEST_F(MessagesTest, AFarewellIsHeardBeforeAndAfterTheFirstSnapshot) {
     EXPECT_STREQ(Cvar_GetStringValue("com_errorMessage"), "Server disconnected: unpure");
 }
 
+// Deliberate, see docs/choices.md: a server cannot make variables the client runs.
 TEST_F(MessagesTest, AServerSetsOnlyWhatItMay) {
     Cvar_Get("g_synchronousClients", "0", 0);
     Test_Run("set nextdemo mine; timescale 2");
@@ -222,6 +223,7 @@ struct DownloadTest : MessagesTest {
     const int firstCommand = connection.serverCommands.sequence + 1;
 };
 
+// Deliberate, see docs/choices.md: block 0 carries its size whenever resent.
 TEST_F(DownloadTest, RepeatedAndEarlyBlocksAreSkipped) {
     const std::span<const uint8_t> bytes = archive;
     SendBlock(0, bytes.first(30));
@@ -245,6 +247,7 @@ TEST_F(DownloadTest, AnotherArchiveIsNotKept) {
     EXPECT_FALSE(Exists("extra.pk3") || Exists("extra.pk3.tmp"));
 }
 
+// Deliberate, see docs/choices.md: a block that was not asked for ends the message.
 TEST_F(DownloadTest, BadBlocksAreRefused) {
     EXPECT_THAT(Test_ErrorOf([&] { SendBlock(0, {}, -5); }), HasSubstr("Invalid size -5"));
     EXPECT_THAT(Test_ErrorOf([&] { SendBlock(0, archive, 4000); }), HasSubstr("read past end"));

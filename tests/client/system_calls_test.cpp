@@ -193,6 +193,7 @@ TEST(SystemCalls, APureServerAllowsNoNativeModule) {
         EXPECT_EQ(VM_Mode(*VM_Create(slot, CL_UISystemCalls, VMI_NATIVE)), VMI_COMPILED);
 }
 
+// Deliberate, see docs/choices.md: bad counts give empty lists; records stay raw.
 TEST(ServerCache, DamageGivesEmptyLists) {
     struct {
         int32_t header[3];

@@ -52,6 +52,7 @@ roqWriter_t Good(int pictures) {
     return video;
 }
 
+// Deliberate, see docs/choices.md: a video that breaks a bound ends, and always gives its handle back.
 TEST_F(Cinematics, BrokenVideosEndAndGiveBackTheirHandles) {
     const auto cut = [](roqWriter_t video, size_t bytes) {
         video.bytes.resize(video.bytes.size() - bytes);

@@ -114,6 +114,7 @@ TEST_F(TriggerView, TriggersClipsAndSlickFloorsAreDrawnEachWhileSwitchedOn) {
     EXPECT_TRUE(Shown("r_renderClipBrushes").empty());
 }
 
+// Deliberate, see docs/choices.md: bad model numbers are skipped and the text ends the walk.
 TEST_F(TriggerView, HostileEntityTextIsSkippedOrEndsTheWalk) {
     mapLumps_t lumps = MapWriter_Compile(Scene());
     const std::string world = "{\n\"classname\" \"worldspawn\"\n}\n";

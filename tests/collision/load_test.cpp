@@ -126,6 +126,7 @@ TEST_F(MapLoad, DrawingIsRefusedForItsOwnFaults) {
     EXPECT_EQ(Test_ErrorOf([] { Map_Read(MapWriter_Serialize({}), "m", MAP_FOR_DRAWING); }), "no error");
 }
 
+// Deliberate, see docs/choices.md: a brush of fewer than six sides is inert.
 TEST_F(MapLoad, RepairsLeafBrushesAndIgnoresBrushesWithoutBounds) {
     mapLumps_t map = MapWriter_Compile({.world = {{Scene_Box(PLAYER)}}});
     map.leafBrushes[0] = -1;
@@ -140,6 +141,7 @@ TEST_F(MapLoad, RepairsLeafBrushesAndIgnoresBrushesWithoutBounds) {
     EXPECT_EQ(TraceWorld({-99, 0, 0}, {}).fraction, 1);
 }
 
+// Deliberate, see docs/choices.md: the temporary box works without a map.
 TEST_F(MapLoad, HandlesAreCheckedWithAndWithoutAMap) {
     EXPECT_EQ(CM_ModelBounds(CM_TempBoxModel(PLAYER, false)).maxs, PLAYER.maxs);
     EXPECT_EQ(TraceWorld({1, 2, 3}, {4, 5, 6}).endpos, vector3_t{});
@@ -151,6 +153,16 @@ TEST_F(MapLoad, HandlesAreCheckedWithAndWithoutAMap) {
     EXPECT_EQ(Test_ErrorOf([] { CM_InlineModel(4); }), "CM_InlineModel: bad number");
     EXPECT_EQ(Test_ErrorOf([] { CM_ModelBounds(200); }), "CM_ClipHandleToModel: bad handle 4 < 200 < 256");
     EXPECT_EQ(Test_ErrorOf([] { CM_ModelBounds(300); }), "CM_ClipHandleToModel: bad handle 300");
+}
+
+// Deliberate, see docs/choices.md: a map that fails to load leaves no map, never half of one.
+TEST_F(MapLoad, AFailedLoadLeavesNoMapBehind) {
+    Load(Course());
+    mapLumps_t damaged = Course();
+    damaged.brushSides[0].shader = 99;
+    EXPECT_THAT(Test_ErrorOf([&] { Load(damaged); }), HasSubstr("bad shaderNum: 99"));
+    EXPECT_STREQ(CM_EntityString(), "");
+    EXPECT_EQ(TraceWorld({1, 2, 3}, {4, 5, 6}).endpos, vector3_t{});
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ TEST_F(Patch, SubdividesOnlyWhatBendsFarEnough) {
     EXPECT_EQ(Generate(Dome(64, 16)).facets.size(), 8u);
 }
 
+// Deliberate, see docs/choices.md: subdividing past 129 is a drop error.
 TEST_F(Patch, RefusesBadAndOvergrownSources) {
     const auto errorOf = [](int width, int height) {
         return Test_ErrorOf([&] { CM_GeneratePatchFacets(width, height, std::vector<vector3_t>(width * height)); });
@@ -41,6 +42,7 @@ TEST_F(Patch, RefusesBadAndOvergrownSources) {
     EXPECT_THAT(Test_ErrorOf([] { Generate(Dome(2e4f, 2e4f)); }), HasSubstr("MAX_"));
 }
 
+// Deliberate, see docs/choices.md: points test a facet's edges, not its bevels.
 TEST_F(Patch, EverythingLandsNearTheCurveAndNothingFallsThroughASeam) {
     scenePatch_t dome = Dome(160, 100);
     dome.points[4].z += 200;  // so that no square is flat
@@ -61,6 +63,7 @@ TEST_F(Patch, EverythingLandsNearTheCurveAndNothingFallsThroughASeam) {
     }
 }
 
+// Deliberate, see docs/choices.md: points test a facet's edges, not its bevels.
 TEST_F(Patch, ClosedTubeStopsRaysFromAllRound) {
     scenePatch_t tube = {{}, 9, 3};
     const float ring[9][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {1, 0}};

@@ -49,6 +49,7 @@ TEST_F(Query, CourseIsSealedAndItsVisibilityHidesNothingInSight) {
     EXPECT_GT(linesOfSight, 2000);
 }
 
+// Deliberate, see docs/choices.md: cluster -1 reads row 0.
 TEST_F(Query, WithoutVisibilityEveryClusterSeesEveryOther) {
     mapScene_t scene = Course_Scene();
     scene.hasVisibility = false;
@@ -79,6 +80,7 @@ TEST_F(Query, BoxesFindTheirLeafsAndBrushes) {
     EXPECT_EQ(CM_BoxBrushList({{8, 0, 0}, {9, 8, 8}}, brushes), 0);
 }
 
+// Deliberate, see docs/choices.md: handle 254 tests the current capsule.
 TEST_F(Query, ContentsOfMovedModels) {
     Load(mapScene_t{.entities = {{.model = {{Scene_Box({{0, -4, -4}, {64, 4, 4}})}}}}});
     const vector3_t origin = {100, 0, 0};
@@ -135,6 +137,7 @@ TEST_F(Areas, FloodsEqualUnionFind) {
     }
 }
 
+// Deliberate, see docs/choices.md: the area mask is written only inside the buffer given.
 TEST_F(Areas, BadNumbersAndFullMasks) {
     LoadAreas(300);
     std::vector<uint8_t> bits(32);

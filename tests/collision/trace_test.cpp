@@ -84,6 +84,7 @@ TEST_F(Trace, TurnedModelAnswersInWorldAxes) {
 }
 
 // Two capsules of radius 15 stop with their axes 31 apart.
+// Deliberate, see docs/choices.md: capsules meet by interval overlap.
 TEST_F(Trace, CapsuleMeetsCapsule) {
     Load(mapScene_t{});
     const trace_t side = TraceCapsule({100, 10, 0}, {-100, 10, 0}, PLAYER, true);
@@ -102,6 +103,7 @@ TEST_F(Trace, CapsuleMeetsCapsule) {
     EXPECT_FALSE(TraceCapsule({20, 0, 0}, {20, 0, 0}, pole, true).allsolid);
 }
 
+// Deliberate, see docs/choices.md: the sweep's bounds are recomputed after the roles swap.
 TEST_F(Trace, RayMeetsCapsuleOffItsAxis) {
     Load(mapScene_t{});
     EXPECT_NEAR(TraceCapsule({100, 10, 0}, {-100, 10, 0}, POINT, false).endpos.x, 15.125f, 1e-3);
@@ -110,6 +112,7 @@ TEST_F(Trace, RayMeetsCapsuleOffItsAxis) {
 }
 
 // The same number must come out on every target and compiler, or clients and servers disagree about movement.
+// Deliberate, see docs/choices.md: epsilons, float order and the approximate root stay as runs need.
 TEST_F(Trace, ResultsHaveTheSameBitsEverywhere) {
     mapScene_t scene = Scatter_Scene(40, 11);
     scene.world.patches = Course_Scene().world.patches;

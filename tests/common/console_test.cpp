@@ -25,6 +25,7 @@ editField_t FieldWith(std::string_view text) {
     return field;
 }
 
+// Deliberate, see docs/choices.md: a long line's tail is discarded; each scanner keeps its own rules.
 TEST_F(Console, LinesAreCutAndRun) {
     const std::pair<std::string, std::string> cases[] = {
         {"echo a;echo \"b;c\"", "a\nb;c\n"},
@@ -87,6 +88,15 @@ TEST_F(Console, ModulesCannotReachWhatIsProtected) {
     EXPECT_THAT(Test_ErrorOf([] { Cmd_RemoveCommandRestricted("echo"); }), HasSubstr("Restricted source"));
 }
 
+// Deliberate, see docs/choices.md: a module may set what is read-only to the console.
+TEST_F(Console, ModulesMaySetWhatIsReadOnlyToPeople) {
+    Cvar_Get("locked", "1", CVAR_ROM);
+    EXPECT_EQ(Test_Run("set locked 2"), "locked is read only.\n");
+    Cvar_SetFromVM("locked", "3");
+    EXPECT_STREQ(Cvar_GetStringValue("locked"), "3");
+}
+
+// Deliberate, see docs/choices.md: values with quotes or line breaks are left out.
 TEST_F(Console, TheConfigurationHoldsNothingThatWouldRunAsACommand) {
     Cvar_Get("fine", "a; b", CVAR_ARCHIVE);
     Cvar_Get("hostile", "x\"; quit", CVAR_ARCHIVE);
@@ -97,6 +107,7 @@ TEST_F(Console, TheConfigurationHoldsNothingThatWouldRunAsACommand) {
     EXPECT_THAT(file, AllOf(HasSubstr("seta fine \"a; b\"\r\n"), Not(HasSubstr("quit")), Not(HasSubstr("com_blood"))));
 }
 
+// Deliberate, see docs/choices.md: text before the first '+' is dropped.
 TEST_F(Console, TheCommandLineIsSplitAtPlusSigns) {
     Com_ParseCommandLine("dropped +echo \"a+b\" +set x 1 +cl_title My Game +seta rconPassword2 secret +safe\necho c");
     Com_ScanWindowSettings();
@@ -107,6 +118,7 @@ TEST_F(Console, TheCommandLineIsSplitAtPlusSigns) {
               "a+b\nc\nCvar x does not exist.\nCvar rconPassword2 does not exist.\n");
 }
 
+// Deliberate, see docs/choices.md: a match longer than the field is cut.
 TEST_F(Console, CompletionExtendsTheLastWord) {
     core.AddFile("dm/one.cfg", "");
     Test_Run("set zebra \"a;b\"; bind F1 screenshot");
@@ -133,6 +145,7 @@ TEST_F(Console, CompletionExtendsTheLastWord) {
                 HasSubstr("]\\com_maxfps\n    com_maxfps = \"125\"\n    com_maxfpsUnfocused = \"60\"\n"));
 }
 
+// Deliberate, see docs/choices.md: bad lengths and cursors are damage.
 TEST_F(Console, HistorySurvivesItsFileAndDamageToIt) {
     for (int i = 0; i < 40; ++i)
         Com_AddToHistory(FieldWith(Str_Format(" say \"%d\"; // x", i / 2 * 2 + (i > 5 && i % 2))));

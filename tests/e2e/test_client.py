@@ -98,6 +98,7 @@ class ClientTest(EngineTest):
     def test_a_bad_line_with_the_current_protocol(self):
         self.play_through_relay(legacy=False)
 
+    # Deliberate, see docs/choices.md: the old protocol keeps its scrambling.
     def test_a_bad_line_with_the_legacy_protocol(self):
         self.play_through_relay(legacy=True)
 

@@ -38,6 +38,7 @@ if WINDOWS:
             self.assertFalse(xdotool("search", "--onlyvisible", "--name", f"^{CONSOLE_TITLE}$"))
             engine.quit()
 
+        # Deliberate, see docs/choices.md: only the main thread's faults resume.
         def test_a_crash_is_a_drop_error_every_time(self):
             engine = self.server(developer=1)
             for _ in range(2):
@@ -46,6 +47,7 @@ if WINDOWS:
                 self.assertEqual(engine.run("echo alive"), "alive\n")
             engine.quit()
 
+        # Deliberate, see docs/choices.md: the wait needs a window and nobody reading.
         def test_a_fatal_error_stays_on_the_screen_when_nobody_reads_the_output(self):
             self.server().quit()  # Wine is up
             nowhere = dict.fromkeys(("stdin", "stdout", "stderr"), subprocess.DEVNULL)

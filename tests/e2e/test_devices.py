@@ -49,6 +49,7 @@ class DeviceTest(EngineTest):
         wait_until(hidden, "the command to minimize the window")
         engine.quit()
 
+    # Deliberate, see docs/choices.md: the cursor path takes the window system's wheel.
     def test_mouse_buttons_wheel_and_motion(self):
         engine, _ = self.playing()
         buttons = {1: "MOUSE1", 3: "MOUSE2", 2: "MOUSE3", 4: "MWHEELUP", 5: "MWHEELDOWN", 8: "MOUSE4"}

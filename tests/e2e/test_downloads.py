@@ -82,6 +82,7 @@ class DemoAndDownloadTest(EngineTest):
             other.quit()
 
 
+    # Deliberate, see docs/choices.md: Escape calls the map download off before leaving the game.
     def test_escape_calls_off_the_map_that_the_client_waits_for(self):
         server_home = self.new_home()
         with zipfile.ZipFile(EXECUTABLE.parent / "velkor/sample.pk3") as sample:

@@ -176,6 +176,7 @@ class Walk:
 
 
 class FaultTableTest(unittest.TestCase):
+    # Deliberate, see docs/choices.md: after a download the client names no level until the game state comes.
     def test_every_step_of_a_join_recovers_from_each_fault(self):
         folder = pathlib.Path(tempfile.mkdtemp(prefix="nemra-faults-"))
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)

@@ -26,6 +26,7 @@ class ServerTest(EngineTest):
         self.addCleanup(peer.socket.close)
         return peer
 
+    # Deliberate, see docs/choices.md: getinfo says 68; one client slot.
     def test_queries_and_the_handshake(self):
         self.serve(sv_hostname="Here", sv_maxclients=8)
         for host in ("127.0.0.1", "::1"):

@@ -45,6 +45,7 @@ TEST(AgainstZip, MembersReadAndSeekLikeThePlainFiles) {
     }
 }
 
+// Deliberate, see docs/choices.md: a short read gives -1 and no buffer.
 TEST(AgainstZip, AMemberShorterThanItClaimsIsNotRead) {
     const TestCore core;
     const zipMember_t member = {"a", std::vector<uint8_t>(5000, 1)};

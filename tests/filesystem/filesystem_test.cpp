@@ -72,6 +72,7 @@ TEST_F(FileSystem, LaterDirectoriesAndArchivesComeFirstAndLooseFilesLast) {
     }
 }
 
+// Deliberate, see docs/choices.md: loose files stay readable under a pure list.
 TEST_F(FileSystem, APureListChoosesAndOrdersArchives) {
     for (const char* name : {"a", "b", "c"})
         PutPak(std::string{"base/"} + name + ".pk3", name, {"who.dat", std::string{name} + ".shader"});
@@ -90,6 +91,7 @@ TEST_F(FileSystem, APureListChoosesAndOrdersArchives) {
     EXPECT_EQ(Contents("who.dat") + Contents("unpacked.dat"), "cd");
 }
 
+// Deliberate, see docs/choices.md: '@' names are skipped; dropped members count in the checksums.
 TEST_F(FileSystem, ReferencesAndDownloadsAreListed) {
     PutPak("base/code.pk3", "c", {"vm/cgame.yvm", "autoexec.cfg"});
     PutPak("base/text.pk3", "t", {"x.txt"});
@@ -108,6 +110,7 @@ TEST_F(FileSystem, ReferencesAndDownloadsAreListed) {
     EXPECT_EQ(FS_ListMissingPaks(1024, true), "@m/new.pk3@m/new.pk3@base/code.pk3@base/code.000000ff.pk3");
 }
 
+// Deliberate, see docs/choices.md: an archive lives as long as its last handle; a member's seek gives its offset.
 TEST_F(FileSystem, HandlesOutliveRestartsAndBelongToTheirOwner) {
     PutPak("base/a.pk3", "0123456789");
     Restart("");
@@ -133,6 +136,7 @@ TEST_F(FileSystem, HandlesOutliveRestartsAndBelongToTheirOwner) {
     EXPECT_EQ(files.size(), 63u);
 }
 
+// Deliberate, see docs/choices.md: names are refused before any system call, both names of a rename included.
 TEST_F(FileSystem, HostileNamesChangeNothing) {
     Put("outside.txt", "secret");
     Put("base/source.txt", "text");
@@ -164,6 +168,7 @@ TEST_F(FileSystem, HostileNamesChangeNothing) {
 }
 
 // The user pastes what these print, so they are the host's own paths.
+// Deliberate, see docs/choices.md: paths are shown in the host's form only.
 TEST_F(FileSystem, PathsAreShownInTheHostsForm) {
     PutPak("base/a.pk3", "x");
     Put("base/loose.txt", "y");
@@ -176,6 +181,7 @@ TEST_F(FileSystem, PathsAreShownInTheHostsForm) {
     EXPECT_EQ(Test_Run("which loose.txt"), "File \"loose.txt\" found at \"" + game + "\"\n");
 }
 
+// Deliberate, see docs/choices.md: the source goes only after a whole copy.
 TEST_F(FileSystem, RenamingReplacesTheTargetOrLeavesTheSource) {
     ASSERT_TRUE(FS_WriteFile("deep/a.txt", Bytes_OfText("a")) && FS_WriteFile("b.txt", Bytes_OfText("b")));
     EXPECT_TRUE(FS_Rename("deep/a.txt", "b.txt"));
@@ -183,6 +189,7 @@ TEST_F(FileSystem, RenamingReplacesTheTargetOrLeavesTheSource) {
     EXPECT_EQ(Contents("b.txt") + Contents("deep/a.txt"), "amissing");
 }
 
+// Deliberate, see docs/choices.md: a listed directory needs its separator.
 TEST_F(FileSystem, ListingsMergeArchivesAndDirectories) {
     PutPak("base/a.pk3", "x", {"Maps\\X.BSP", "maps/a/x.bsp", "maps/a/b/x.bsp", "maps2/y.bsp", "maps/x.tga"});
     Put("base/maps/X.bsp", "");
@@ -202,6 +209,7 @@ TEST_F(FileSystem, ListingsMergeArchivesAndDirectories) {
     EXPECT_EQ(std::string_view(buffer, 10), std::string_view("mod\0A mod\0", 10));
 }
 
+// Deliberate, see docs/choices.md: the bubble sort on signed bytes is kept.
 TEST_F(FileSystem, DirectoriesListAscendingByExtensionAndDescendingWithout) {
     for (const char* name : {"b", "a", "\xe9", "c", "Z"}) Put(std::string{"plain/"} + name, "");
     for (const char* name : {"b.txt", "\xe9.txt", "a.txt", "Z.txt"}) Put(std::string{"typed/"} + name, "");
@@ -215,6 +223,7 @@ TEST_F(FileSystem, DirectoriesListAscendingByExtensionAndDescendingWithout) {
     EXPECT_THAT(Sys_ListDirectory(typed, "/", false), ElementsAre("sub", dots, dots));
 }
 
+// Deliberate, see docs/choices.md: the cache's counts are bounded by its size.
 TEST_F(FileSystem, ADamagedCacheChangesNoResult) {
     PutPak("base/a.pk3", "a", {"who.dat", "y3config.cfg"});
     const auto cachePath = core.RootPath() / "pk3cache.dat";
@@ -234,6 +243,7 @@ TEST_F(FileSystem, ADamagedCacheChangesNoResult) {
     }
 }
 
+// Deliberate, see docs/choices.md: only a write marks the cache up to date.
 TEST_F(FileSystem, TheCacheTakesInAFewNewArchivesAtTheNextRun) {
     PutPak("base/a.pk3", "a");
     std::filesystem::remove(core.RootPath() / "pk3cache.dat");
@@ -248,6 +258,7 @@ TEST_F(FileSystem, TheCacheTakesInAFewNewArchivesAtTheNextRun) {
     }
 }
 
+// Deliberate, see docs/choices.md: the base game as modification is none.
 TEST_F(FileSystem, TheBaseGameNamedAsModificationIsNone) {
     Restart("BASE");
     EXPECT_STREQ(Cvar_GetStringValue("fs_game"), "");

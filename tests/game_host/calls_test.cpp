@@ -29,6 +29,7 @@ protected:
 };
 
 // Asked for at once from the module's frame, a command that ends or replaces the module runs when the frame is over.
+// Deliberate, see docs/choices.md: a command that stops the module waits until its frame is over.
 TEST(GameModule, ItsCommandsThatStopItRunWhenItsFrameIsOver) {
     const std::string frame = Str_Format("local 24; load4; const %i; ne other; const 0; arg 8; const %i; arg 12; "
                                          "syscall %i; pop; other: const 0",
@@ -58,6 +59,7 @@ TEST(GameModule, ItsCommandsThatStopItRunWhenItsFrameIsOver) {
 
 // What the engine's state shows cannot be changed by the module: a server that says it is not running would be
 // started a second time by the next map.
+// Deliberate, see docs/choices.md: sv_running and cl_running are not the modules' to set.
 TEST_F(GameCalls, TheEnginesStateIsNotTheModulesToSet) {
     for (const char* name : {"sv_running", "cl_running"}) {
         buffer_t text{};

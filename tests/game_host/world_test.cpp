@@ -55,6 +55,7 @@ TEST(World, QueriesAgreeWithTestingEveryEntity) {
 
 // A sector's own entities come before those of the sectors within it, the latest linked first; the bounds are those
 // that the module holds at the time, and boxes that only touch count.
+// Deliberate, see docs/choices.md: the bounds are read from the module's record at every query.
 TEST(World, QueriesListInTreeOrderWithTheModulesBounds) {
     constexpr bounds_t SPACE = {{-4096, -4096, 0}, {4096, 4096, 256}};
     Puppet game{{.world = {{Scene_Box(SPACE)}}}};

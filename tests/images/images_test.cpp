@@ -55,6 +55,7 @@ TEST_F(Images, SizesFollowTheFlagsAndVariables) {
     }
 }
 
+// Deliberate, see docs/choices.md: halving keeps each side at least 1.
 TEST(Pictures, AreScaledByTheirFilters) {
     EXPECT_EQ(R_HalveImage(Greys(4, {0, 4, 8, 8, 8, 8, 200, 0}), HALVE_BOX).pixels, Greys(2, {5, 54}).pixels);
     EXPECT_EQ(R_HalveImage(Greys(1, {10, 21, 0, 2}), HALVE_BOX).pixels, Greys(1, {15, 1}).pixels);
@@ -77,6 +78,7 @@ TEST_F(Images, SixteenBitTexelsKeepAlphaOnlyWhereThereIsSome) {
     EXPECT_EQ(R_PrepareTexture(Picture_New(1, 1), IMAGE_FULL_DEPTH).desc.format, VK_FORMAT_R8G8B8A8_UNORM);
 }
 
+// Deliberate, see docs/choices.md: off-screen screenshots pass through the gamma table.
 TEST_F(Images, GammaIsAppliedOnceOnTheWayToTheScreen) {
     Cvar_Set("r_gamma", "2");
     Cvar_Set("r_intensity", "2");

@@ -35,6 +35,7 @@ fileBytes_t RedsOf(picture_t picture) {
     return reds;
 }
 
+// Deliberate, see docs/choices.md: sizes are 64-bit and checked before allocating.
 TEST_F(Readers, BadPNGFilesGiveNoPicture) {
     const fileBytes_t good = Test_MakePNG({.rows = {0, 100}});
     EXPECT_EQ(R_DecodePNG("a", good).pixels, (fileBytes_t{100, 100, 100, 255}));
@@ -61,6 +62,7 @@ TEST_F(Readers, BadPNGFilesGiveNoPicture) {
     }
 }
 
+// Deliberate, see docs/choices.md: the top-down flag is ignored, as stored textures expect.
 TEST_F(Readers, RowsRunFromTheBottomWhateverTheHeaderSays) {
     const fileBytes_t tga = Test_MakeTGA(3, 2, 2, 8, {1, 2, 3, 4});
     EXPECT_EQ(RedsOf(R_DecodeTGA("a", With(tga, 17, 0x20))), (fileBytes_t{3, 4, 1, 2}));
@@ -73,6 +75,7 @@ TEST_F(Readers, RowsRunFromTheBottomWhateverTheHeaderSays) {
               (fileBytes_t{248, 8, 0, 255, 0, 0, 248, 255}));
 }
 
+// Deliberate, see docs/choices.md: BMP and PCX padding is honoured.
 TEST_F(Readers, RowPaddingIsSkippedWhereTheFileHasIt) {
     EXPECT_EQ(RedsOf(R_DecodeBMP("a", Test_MakeBMP(1, 3, 24, {0, 0, 1, 9, 0, 0, 2, 9, 0, 0, 3, 9}))),
               (fileBytes_t{3, 2, 1}));

@@ -12,6 +12,7 @@ fileBytes_t With(fileBytes_t file, size_t offset, int32_t value) {
     return file;
 }
 
+// Deliberate, see docs/choices.md: magics are matched by their ends; a failed name is remembered.
 TEST_F(Loading, ANameIsTriedOnceInEveryFormat) {
     Cvar_Set("developer", "1");
     const fileBytes_t iqm = ModelWriter_IQM(Test_Arm());

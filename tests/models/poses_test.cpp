@@ -51,6 +51,7 @@ TEST_F(Poses, TagsFollowTheirJoints) {
     }
 }
 
+// Deliberate, see docs/choices.md: a rotated joint with unequal scales takes its true inverse.
 TEST_F(Poses, IQMJointsThatStayInTheirBindPoseMoveNothing) {
     modelDesc_t arm = Test_Arm();
     arm.joints[0].bind = {.axis = {0.6f, 0, 0.8f}, .degrees = 50, .scale = {1, 2, 3}};

@@ -92,6 +92,7 @@ TEST_F(Areas, TracesEndWhereTheCollisionModelSays) {
     }
 }
 
+// Deliberate, see docs/choices.md: an entity back at the same origin is linked again.
 TEST_F(Areas, AnEntityStopsTracesOnlyWhileItIsUpdated) {
     constexpr int DOOR = 1;
     const auto blocker = [] {

@@ -31,6 +31,7 @@ TEST(Library, EntryCopiesTheServicesAndRefusesOtherVersions) {
 }
 
 // A host that knows the table only by its slot numbers finds at each group's ends the functions documented there.
+// Deliberate, see docs/choices.md: slots follow the documented numbering.
 TEST(Library, EachSlotHoldsItsDocumentedFunction) {
     const TestCore core;
     const botlib_api_t* table = BotLibGetExports(BOTLIB_API_VERSION, BotLib_CoreServices());
@@ -107,6 +108,7 @@ int linesTaken = 0;
 int linesPlaced = 0;
 int linesFreed = 0;
 
+// Deliberate, see docs/choices.md: debug lines are given back.
 TEST(LibraryDebugLines, AThousandAndTwentyFourAreShownUntilTheWorldShutsDown) {
     const TestCore core;
     bot_services.debugLineAlloc = [] { return ++linesTaken; };

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "base/bytes.h"
 #include "botlib/aas/world.h"
 #include "botlib/botlib.h"
 #include "botlib/variables.h"
@@ -51,6 +52,7 @@ struct Routing : testing::Test {
     }
 };
 
+// Deliberate, see docs/choices.md: a portal goal seeds both its clusters.
 TEST_F(Routing, EveryPairIsRoutedAlsoWithADoorShut) {
     const int doorway = AAS_PointAreaNum(FIRST_DOORWAY);
     ASSERT_LT(AAS_AreaCluster(doorway), 0);
@@ -84,6 +86,27 @@ TEST_F(Routing, TheCompletedFileAndTheCacheFileGiveTheSameTimes) {
     ASSERT_TRUE(world.StartLibrary() && world.StartLibrary());
     EXPECT_EQ(aas.faces.size(), 1u);
     EXPECT_EQ(CheckAllRoutes(), computed);
+}
+
+// Deliberate, see docs/choices.md: one bad record, and the whole cache file is ignored.
+TEST_F(Routing, ACacheFileWithABadRecordIsIgnoredWhole) {
+    const std::vector<int> computed = CheckAllRoutes();
+    BotLibSetVariable("saveroutingcache", "1");
+    BotStartFrame(10);
+    ASSERT_THAT(Test_TakeOutput(), HasSubstr("route cache written"));
+
+    constexpr size_t FIRST_GOAL_AREA = 32 + 16;  // behind the header, in the first record
+    const std::filesystem::path name = world.core.GamePath() / "maps/test.rcd";
+    std::vector<uint8_t> bytes = Test_ReadFile(name);
+    ASSERT_GT(bytes.size(), FIRST_GOAL_AREA + 4);
+    Bytes_Store(bytes.data() + FIRST_GOAL_AREA, int32_t{1} << 30);
+    Test_WriteFile(name, bytes);
+
+    ASSERT_TRUE(world.StartLibrary());
+    EXPECT_EQ(CheckAllRoutes(), computed);
+    Test_TakeOutput();
+    AAS_PrintCacheStats();
+    EXPECT_THAT(Test_TakeOutput(), testing::Not(HasSubstr("\n0 area cache updates")));
 }
 
 TEST_F(Routing, ForecastsStopWhereAskedAndMidrangeGoalsLieOnTheWay) {
@@ -122,6 +145,7 @@ TEST(RoutingNoEntry, AnAreaThatBotsMustNotEnterIsRoutedOnlyWhenAskedOrAtAnEnd) {
     EXPECT_GT(AAS_GoalAreaTravelTime(start, std::nullopt, doorway, ON_FOOT), 0);
 }
 
+// Deliberate, see docs/choices.md: queries before set-up give 0.
 TEST(Library, AnswersNothingUntilItIsReady) {
     TestWorld world{Test_MazeScene(1, 1)};
     EXPECT_EQ(BotLoadMap("test"), BOTLIB_ERR_NOTSETUP);

@@ -188,6 +188,7 @@ void PrintTo(const travelCase_t& travel, std::ostream* out) {
 
 class Travel : public testing::TestWithParam<travelCase_t> {};
 
+// Deliberate, see docs/choices.md: no ground friction in a jump's first frame; teleporters end where the fall does.
 TEST_P(Travel, TakesTheTimeThatTheSceneGives) {
     const travelCase_t& travel = GetParam();
     TestWorld world{travel.scene()};

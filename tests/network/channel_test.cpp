@@ -81,6 +81,7 @@ TEST_F(Channel, HeadersHaveTheirLayout) {
     EXPECT_EQ(Send(Pattern(2600)).back(), (bytes_t{2, 0, 0, 0x80, 0xcd, 0xab, 0x28, 0x0a, 0, 0}));
 }
 
+// Deliberate, see docs/choices.md: room for the stored total, and an empty last fragment after a full one.
 TEST_F(Channel, LongMessagesTravelInFragments) {
     const std::pair<size_t, size_t> cases[] = {{0, 1}, {1299, 1}, {1300, 2}, {1301, 2}, {2600, 3}, {16384, 13}};
     for (const auto& [length, packetCount] : cases) {
@@ -115,6 +116,7 @@ TEST_F(Channel, OnABadWireMessagesArriveWholeInOrderOrNotAtAll) {
     EXPECT_THAT(arrived, testing::AllOf(testing::Gt(150), testing::Lt(300)));
 }
 
+// Deliberate, see docs/choices.md: a datagram shorter than the channel header is refused.
 TEST_F(Channel, ForgedAndMalformedPacketsAreRefused) {
     Send({});  // the check value of sequence 1 is the same for every challenge
     ++client.challenge;
@@ -133,6 +135,7 @@ TEST_F(Channel, ForgedAndMalformedPacketsAreRefused) {
     EXPECT_THAT(Test_TakeOutput(), HasSubstr("fragmentLength 2000 > msg->maxsize"));
 }
 
+// Deliberate, see docs/choices.md: an oversize loopback packet is refused.
 TEST_F(Channel, LoopbackKeepsTheNewestSixteenAndRefusesOversizePackets) {
     for (uint8_t i = 0; i < 17; ++i) NET_SendPacket(NS_CLIENT, bytes_t{i}, LOOPBACK);
     NET_SendPacket(NS_CLIENT, Pattern(1401), LOOPBACK);

@@ -60,6 +60,7 @@ usercmd_t Sent(int32_t key, const usercmd_t& from, const usercmd_t& to) {
 }  // namespace
 
 // Worked out by hand from the code table; blanks divide the values.
+// Deliberate, see docs/choices.md: fields keep the order and widths of the wire.
 TEST(Delta, RecordsGiveTheKnownBits) {
     testMessage_t msg;
     MSG_WriteDeltaUsercmdKey(msg, 11, {}, {.serverTime = 8, .forwardmove = 1});
@@ -102,6 +103,7 @@ TEST(Delta, ChainsOfEntitiesAndPlayersArriveWhole) {
     }
 }
 
+// Deliberate, see docs/choices.md: the 8-bit time only for 0 to 255; -128 arrives as -127.
 TEST(Delta, ChainsOfCommandsArriveWholeWhereverTimeGoes) {
     std::mt19937 random{4};
     usercmd_t command = {};

@@ -34,6 +34,7 @@ TEST(Message, FixedCodeGivesTheKnownStreams) {
     EXPECT_EQ(msg.bit, 11);
 }
 
+// Deliberate, see docs/choices.md: readers need no slack behind the buffer.
 TEST(Message, FieldsOfEveryWidthComeBackUpToTheLastByte) {
     std::mt19937 random{1};
     for (size_t capacity = 1; capacity < 80; ++capacity) {
@@ -57,6 +58,7 @@ TEST(Message, FieldsOfEveryWidthComeBackUpToTheLastByte) {
     }
 }
 
+// Deliberate, see docs/choices.md: the byte counted in excess is kept, and zero.
 TEST(Message, TheByteCountedInExcessIsZeroAndMustFit) {
     for (const size_t capacity : {2, 100}) {
         testMessage_t msg{capacity};
@@ -98,6 +100,7 @@ TEST(Message, PlainModeIsLittleEndianAndMayFillItsStorage) {
     EXPECT_EQ(byte, 0xff);
 }
 
+// Deliberate, see docs/choices.md: '%' and high bytes become '.'.
 TEST(Message, TextsAreCleanedAndBounded) {
     TestCore core;
     testMessage_t msg;
@@ -125,6 +128,7 @@ TEST(Message, TextsAreCleanedAndBounded) {
     EXPECT_EQ(MSG_HashKey("a%\xe9 ignored", 3), MSG_HashKey("a..", 32));
 }
 
+// Deliberate, see docs/choices.md: a copy's capacity is capped at its storage.
 TEST(Message, MisuseIsADropError) {
     testMessage_t msg{16}, copy;
     MSG_WriteString(msg, "abc");
@@ -142,6 +146,7 @@ TEST(Message, MisuseIsADropError) {
     EXPECT_EQ(Test_ErrorOf([&] { MSG_ReadBits(msg, 24); }), "can't read 24 bits");
 }
 
+// Deliberate, see docs/choices.md: the coder's exact steps, sibling swaps included, are what peers decode.
 TEST(AdaptiveCode, GivesTheKnownStreams) {
     testMessage_t msg;
     msg.Fill(Bytes_OfText("abracadabra"));
@@ -168,6 +173,7 @@ TEST(AdaptiveCode, AnyBytesComeBack) {
     }
 }
 
+// Deliberate, see docs/choices.md: what does not fit either buffer is not sent.
 TEST(AdaptiveCode, StaysInsideTheMessage) {
     testMessage_t msg{8};
     msg.Fill(Bytes_OfText("abcdefg"));

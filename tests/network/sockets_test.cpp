@@ -192,6 +192,7 @@ TEST_F(Sockets, PacketsGoToTheSideThatRunsUnlessOversizeOrDropped) {
     EXPECT_TRUE(NET_Sleep(-5));
 }
 
+// Deliberate, see docs/choices.md: the SOCKS password is hidden from modules.
 TEST_F(Sockets, RestartAppliesChangesAndPassesOverABusyPort) {
     EXPECT_EQ((Test_TakeOutput(), Test_Run("net_restart")), "");
 

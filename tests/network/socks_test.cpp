@@ -130,6 +130,7 @@ protected:
 
 }  // namespace
 
+// Deliberate, see docs/choices.md: the SOCKS header is stripped.
 TEST_F(Socks, DatagramsPassBothWaysThroughTheRelayUntilItIsTurnedOff) {
     EXPECT_THAT(UseRelay("player", "secret"), HasSubstr("Opening connection to SOCKS server."));
     EXPECT_EQ(RelaySays(), "login player accepted\n");
@@ -174,6 +175,7 @@ TEST_F(Socks, DatagramsPassBothWaysThroughTheRelayUntilItIsTurnedOff) {
     EXPECT_EQ(Endian_Swap16(from.port), OwnPort());
 }
 
+// Deliberate, see docs/choices.md: a relay that is not used is not marked.
 TEST_F(Socks, ARefusedLoginLeavesTheRelayUnused) {
     EXPECT_THAT(UseRelay("player", "wrong"), HasSubstr("NET_OpenSocks: bad auth response"));
     EXPECT_EQ(RelaySays(), "login player refused\n");

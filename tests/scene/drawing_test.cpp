@@ -79,6 +79,7 @@ TEST_F(Drawing, PicturesAndViewsCoverEachOtherInTheirOrder) {
     EXPECT_EQ(frame.At(115, 12), (rgb_t{126, 0, 0}));
 }
 
+// Deliberate, see docs/choices.md: each raw picture keeps its own pixels.
 TEST_F(Drawing, EachRawPictureShowsItsOwnPixels) {
     r.Start();
     const auto raw = [&](int x, int side, rgba_t color, int cinematic, bool dirty) {
@@ -115,6 +116,7 @@ TEST_F(Drawing, SpritesTurnAndKeepTheirOwnTime) {
     EXPECT_NEAR(DrawEntity(sprite, "clock", true).Center().r, 127, 1);
 }
 
+// Deliberate, see docs/choices.md: model handle 0 draws three axis lines.
 TEST_F(Drawing, LinesOfEveryKindRunBetweenTheirEnds) {
     r.Start();
     const auto across = [&](refEntityType_t kind, const char* shader = "tinted") {
@@ -252,6 +254,7 @@ TEST_F(Drawing, SpeedsCountWhatTheFrameBeforeDrew) {
               std::tuple(streamed.vertexes, streamed.triangles, streamed.drawnTriangles));
 }
 
+// Deliberate, see docs/choices.md: the light mask goes whole down the world walk.
 TEST_F(Drawing, EveryModeOfLightReachesTheWorldAndBrushModelsButNoFurther) {
     mapScene_t scene = Test_Rooms();
     scene.entities.push_back({.className = "lift", .model = {{Test_Painted(Scene_Box({{-30, -30, 0}, {30, 30, 8}}))}}});

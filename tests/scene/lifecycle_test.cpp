@@ -76,6 +76,7 @@ TEST(Lifecycle, AVideoRequestEndsWithItsFrame) {
     r.Show([] {});
 }
 
+// Deliberate, see docs/choices.md: ".." refused, no level shot without a world, "Wrote" only on success.
 TEST(Lifecycle, ScreenshotsAreNamedAndReportedTruthfully) {
     TestRenderer r;
     r.imports.Com_LocalTime = [](localTime_t* now) { return *now = {5, 4, 3, 2, 0, 121}, 0; };
@@ -132,6 +133,7 @@ std::vector<std::pair<rgb_t, rgb_t>> FlatLevelShotPixels(const std::vector<uint8
 }
 
 // It is of the last frame shown and is written at once, so that a change of level straight after it keeps it.
+// Deliberate, see docs/choices.md: a level shot is read at once where the frame shown can be read.
 TEST(Lifecycle, ALevelShotIsTakenAtOnceOfTheFrameShown) {
     const testEye_t eye = {{-100, -50, 100}, {20, 30, 0}};
     for (const char* offscreen : {"", "+set r_ext_supersample 1", "+set r_bloom 1"}) {

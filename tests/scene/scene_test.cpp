@@ -23,6 +23,7 @@ std::vector<drawSurfacesCommand_t> TakeViews() {
     return RecordView<drawSurfacesCommand_t>{R_TakeCommandList().records}.ToVector();
 }
 
+// Deliberate, see docs/choices.md: what does not fit the ring is dropped.
 TEST(Scene, TakesWhatFitsAndLeavesItToOneScene) {
     TestRenderer r{"+set r_maxpolyverts 10 +set developer 1 +set r_dlightSaturation 0"};
     r.StartWithoutDevice();
@@ -56,6 +57,7 @@ TEST(Scene, TakesWhatFitsAndLeavesItToOneScene) {
 }
 
 // On the engine's own clock, whatever the time scale, and summed before they are cut to whole milliseconds.
+// Deliberate, see docs/choices.md: the times come from the unscaled microsecond clock.
 TEST(Scene, TheFramesTimesAreThoseOfTheWorkDone) {
     static int64_t now;
     TestRenderer r;
@@ -79,6 +81,7 @@ TEST(Scene, AnEntityOfNoDrawableKindIsAnError) {
     EXPECT_EQ(Test_ErrorOf([&] { r->R_RenderScene(r.Scene()); }), "R_AddEntitySurfaces: Bad reType");
 }
 
+// Deliberate, see docs/choices.md: a fog above 31 is no fog.
 TEST(Scene, QueuedSurfacesKeepTheirShadersAndPlacesWhateverFollows) {
     TestRenderer r;
     r.AddShaders("late { sort 16\n { map $whiteimage } }\n early { sort 2.5\n { map $whiteimage } }");

@@ -219,6 +219,7 @@ TEST_F(Pane, ShowsAViewOnlyWhenAllowed) {
 }
 
 // The mirror's view is collected between the main view's collection and its drawing.
+// Deliberate, see docs/choices.md: a portal view keeps the main view's light lists.
 TEST_F(Pane, LeavesTheMainViewItsLights) {
     const testEye_t eye = {{0, 0, 100}, {30, 0, 0}};
     const vector3_t floor = {120, 0, 0};

@@ -142,6 +142,7 @@ TEST_F(World, PatchesThatTouchAreStitchedWhereTheirStripsDiffer) {
     EXPECT_EQ(stitched({arch(-150, -10, 20, 20), arch(0, 150, 20, 90)}), 0) << "apart";
 }
 
+// Deliberate, see docs/choices.md: queries without a world answer 0.
 TEST_F(World, QueriesWithoutOneAnswerNothing) {
     r.StartWithoutDevice();
     EXPECT_EQ(Test_ErrorOf([&] { r->RE_LoadWorldMap("none"); }), "RE_LoadWorldMap: couldn't load none");

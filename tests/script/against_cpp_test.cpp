@@ -63,6 +63,7 @@ TEST(AgainstCpp, DefinesAndIncludesGiveTheSameTokens) {
     EXPECT_EQ(Test_TakeOutput(), "");
 }
 
+// Deliberate, see docs/choices.md: stacked unary operators apply innermost first, and INT_MIN / -1 wraps.
 TEST(AgainstCpp, RandomExpressionsHaveTheValuesOfC) {
     const TestCore core;
     std::mt19937 random{1};

@@ -39,6 +39,7 @@ TEST_F(Script, NumbersHaveTheirValuesAndFlags) {
     }
 }
 
+// Deliberate, see docs/choices.md: empty defines, skipped blocks, #elif after a taken branch, partial division.
 TEST_F(Script, TextsGiveTokensAndMessages) {
     struct case_t {
         std::string text;
@@ -81,6 +82,13 @@ TEST_F(Script, TextsGiveTokensAndMessages) {
     }
 }
 
+// Deliberate, see docs/choices.md: '?:' groups left to right, and no name is defined before a script defines it.
+TEST_F(Script, ConditionsGroupLeftToRightAndNothingIsPredefined) {
+    EXPECT_EQ(TokensOf("$evalint(1 ? 2 : 0 ? 3 : 4)"), "3 ");
+    EXPECT_EQ(TokensOf("#ifdef __LINE__\nyes\n#endif\n__FILE__"), "__FILE__ ");
+}
+
+// Deliberate, see docs/choices.md: a float is no integer, and going back restores the line.
 TEST_F(Script, ScriptsGiveTokensBackAndSkipAhead) {
     lexScript_t script = Script_LoadMemory("alpha /* c */\n beta - 7 -2.5 x ; 'yz' end 1.5 -", "test");
     parseToken_t token;
@@ -242,6 +250,7 @@ bool Read(std::string_view text, record_t& record) {
     return Struct_Read(source, RECORD, &record);
 }
 
+// Deliberate, see docs/choices.md: a failed sub-record fails its record, and what is written reads back.
 TEST_F(Script, StructuresAreReadWrittenAndChecked) {
     record_t record = {};
     ASSERT_TRUE(Read(R"({ position {1, -2.5, 100,} name "a \"b\"" inner { count -7 } letter 'x' })", record));
@@ -290,6 +299,7 @@ TEST_F(Script, HandlesAreReusedLowestFirstAndSeeGlobalDefines) {
     Precomp_FreeGlobalDefines();
 }
 
+// Deliberate, see docs/choices.md: numbers have no sign and no exponent, as written files expect.
 TEST(LibraryVariables, NumbersHaveNoSignAndNoExponent) {
     for (const auto& [text, value] :
          {std::pair{"12.5", 12.5f}, {"3.", 3}, {"1.2.3", 0}, {"-1", 0}, {"1e3", 0}, {"", 0}}) {

@@ -128,6 +128,7 @@ TEST_F(Archives, OnlyReferencedArchivesThatAreNotSoldAreOffered) {
     EXPECT_TRUE(peer.download.empty());
 }
 
+// Deliberate, see docs/choices.md: a read error or a block never sent is a broken download.
 TEST_F(Archives, WrongAcknowledgementsAndShortFilesBreakADownload) {
     Start();
     const std::vector<std::string> cases[] = {

@@ -43,6 +43,7 @@ TEST_F(Connect, AChallengeHoldsForOneAddressAndTwoPeriods) {
     EXPECT_THAT(AskToConnect(from, userinfo), StartsWith("connectResponse "));
 }
 
+// Deliberate, see docs/choices.md: every ip and tld pair goes before bans are tested.
 TEST_F(Connect, AClientCannotHideOrChooseItsAddress) {
     const std::string forgeries[] = {
         "\\ip\\1.1.1.1\\IP\\2.2.2.2\\tld\\XX\\tld\\YY",
@@ -96,6 +97,7 @@ TEST_F(Connect, OnlyClientsThatHaveSpokenCountForTheirAddress) {
     EXPECT_EQ(Request(1, "", 1002), "print\nToo many connections.\n");
 }
 
+// Deliberate, see docs/choices.md: a reconnect frees the slot's queue and download.
 TEST_F(Connect, AReconnectMustWaitAndThenTakesItsSlotBackWithoutLeaks) {
     const size_t emptyBytes = Z_TaggedBytes(TAG_CLIENTS);
     AddPlayer().silent = true;
@@ -143,6 +145,7 @@ TEST_F(Connect, SilenceEndsAConnectionAndASquatterIsLockedOut) {
     EXPECT_THAT(Test_TakeOutput(), HasSubstr("Ann^7 timed out"));
 }
 
+// Deliberate, see docs/choices.md: a rate of 0 or less takes the maximum.
 TEST_F(Connect, RatesAndSnapshotIntervalsAreBounded) {
     Console("sv_maxRate 20000; sv_minRate 5");
     Tick();
@@ -191,6 +194,7 @@ TEST_F(Connect, CountriesComeFromTheTable) {
     EXPECT_THAT(Test_TakeOutput(), HasSubstr("invalid ip4db entry #1: range=[00000002..00000003], tld=DE"));
 }
 
+// Deliberate, see docs/choices.md: one bucket for all requests of an address.
 TEST_F(Connect, EachAddressHasOneLeakyBucketAndAnswersShareAnother) {
     for (int i = 0; i < 10; ++i) EXPECT_NE(Ask(Test_Address(1), i % 2 ? "getchallenge" : "getinfo"), "");
     EXPECT_EQ(Ask(Test_Address(1, 5), "getchallenge"), "");

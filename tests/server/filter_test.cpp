@@ -67,6 +67,7 @@ TEST_F(Filter, RulesDecideAndMeanTheSameWhenWrittenBack) {
     EXPECT_EQ(SV_FilterCheck(cases[0].first, {NA_LOOPBACK}), "");
 }
 
+// Deliberate, see docs/choices.md: a file that fails to parse is kept.
 TEST_F(Filter, AFileWithAnErrorBansNobodyAndIsKept) {
     Start();
     const std::pair<std::string, const char*> cases[] = {
@@ -90,6 +91,7 @@ TEST_F(Filter, AFileWithAnErrorBansNobodyAndIsKept) {
     EXPECT_THAT(Load(endless), HasSubstr("nested too deeply"));
 }
 
+// Deliberate, see docs/choices.md: the filter file passes the file system's checks.
 TEST_F(Filter, ItsFileCannotBeCodeOrLieElsewhere) {
     Start();
     for (const char* name : {"../filter.txt", "vm/yagame.yvm", "x.dll", "x.pk3"}) {

@@ -162,6 +162,7 @@ TEST_F(Playing, ConfigstringsAreCutAtTheirBordersAndWaitForALoadingClient) {
     EXPECT_EQ(Test_ErrorOf([] { SV_SetConfigstring(-1, "x"); }), "SV_SetConfigstring: bad index -1");
 }
 
+// Deliberate, see docs/choices.md: the overflow comes at exactly 65.
 TEST_F(Playing, TheSixtyFifthUnacknowledgedCommandDropsTheClientOnce) {
     for (int i = 0; i < 64; ++i) SV_QueueServerCommand(svs.clients[0], "print x");
     EXPECT_EQ(svs.clients[0].state, CS_ACTIVE);
@@ -173,6 +174,7 @@ TEST_F(Playing, TheSixtyFifthUnacknowledgedCommandDropsTheClientOnce) {
     EXPECT_EQ(Occurrences(output, "game: disconnect 0"), 1);
 }
 
+// Deliberate, see docs/choices.md: an acknowledgement beyond what was sent is ignored.
 TEST_F(Playing, MalformedMessagesChangeNothing) {
     const int moves = peer.snapshot.player.stats[0] + 1;
     const auto moveCount = [](int count) {
@@ -225,6 +227,7 @@ TEST_F(Playing, FloodsOfCommandsAreIgnoredOrMadeToWait) {
     EXPECT_EQ(Occurrences(Test_TakeOutput(), "game: userinfo 0"), 1);
 }
 
+// Deliberate, see docs/choices.md: "donedl" passes the game-state bucket.
 TEST_F(Playing, ASlowClientGetsItsRateAndCannotPileUpGameStates) {
     TestPeer& slow = AddPlayer("\\rate\\1000");
     const int snapshots = slow.snapshots;
@@ -244,6 +247,7 @@ TEST_F(Playing, ASlowClientGetsItsRateAndCannotPileUpGameStates) {
     EXPECT_LT(Z_TaggedBytes(TAG_CLIENTS) - zoneBytes, 2u * MAX_MSGLEN);
 }
 
+// Deliberate, see docs/choices.md: the old protocol keeps its mask.
 TEST_F(Playing, QueuedMessagesLeaveInOrderWithTheMaskOfTheirTime) {
     TestPeer& legacy = AddPlayer(FAST, PROTOCOL_LEGACY);
     SV_SetConfigstring(10, std::string(4000, 'x').c_str());
@@ -256,6 +260,7 @@ TEST_F(Playing, QueuedMessagesLeaveInOrderWithTheMaskOfTheirTime) {
     EXPECT_TRUE(legacy.IsPlaying() && legacy.AllAcknowledged());
 }
 
+// Deliberate, see docs/choices.md: an overflowed snapshot is written again with its leading long.
 TEST_F(Playing, WhatOverflowsIsNotSentInPieces) {
     Console("sv_padPackets 100000");
     const int snapshots = peer.snapshots;
@@ -313,6 +318,7 @@ TEST_F(Playing, DropsAndShutdownsAreAnnounced) {
     EXPECT_EQ(Console("status"), "Server is not running.\n");
 }
 
+// Deliberate, see docs/choices.md: a restart leaves a client without a game state as it is.
 TEST_F(Playing, ARestartMayBeDelayedAndLeavesANewcomerItsWayIn) {
     Console("map_restart 1");
     Tick(120);

@@ -98,6 +98,7 @@ TEST_F(Registry, SkinsNameAShaderForEachSurface) {
     EXPECT_THAT(Test_TakeOutput(), HasSubstr("(found 257, max is 256)"));
 }
 
+// Deliberate, see docs/choices.md: the cache is searched before the limit.
 TEST_F(Registry, FontsAreReadOnceAndSixAtMost) {
     fontData_t stored = {.glyphScale = 4};
     stored.glyphs[65] = {.xAdvance = 9, .shader = 999, .shaderName = "a.tga"};

@@ -111,6 +111,7 @@ TEST_F(Scripts, SetTheShadersOwnProperties) {
     EXPECT_LT(Vec3_Distance(renderer.sunDirection, {0, 0.866f, 0.5f}), 0.001f);
 }
 
+// Deliberate, see docs/choices.md: definitions take precedence by kind, then by place.
 TEST_F(Scripts, AreChosenByKindOfFileThenByPlace) {
     const auto define = [](const char* name, int sort) {
         return Str_Format("%s\n{\nsort %i\n{ map a }\n}\n", name, sort);
@@ -141,6 +142,7 @@ TEST_F(Scripts, AreChosenByKindOfFileThenByPlace) {
     EXPECT_EQ(RE_RegisterShader("open"), 0);
 }
 
+// Deliberate, see docs/choices.md: a known flaw is mended by file length.
 TEST_F(Scripts, AKnownFlawIsCommentedOutOfItsOwnFileOnly) {
     std::string text(116073, ' ');
     const std::string flawed = "textures/sfx/xfinalfog\r\n{ {\r\n";

@@ -105,6 +105,7 @@ TEST(Mixer, TheTestToneTakesThePlaceOfAllElse) {
     }
 }
 
+// Deliberate, see docs/choices.md: the doppler window steps by whole frames.
 TEST(Mixer, DopplerAveragesWholeFramesAndStaysInsideTheSound) {
     const TestSound sound;
     samples_t leftOnly;
@@ -126,6 +127,7 @@ TEST(Mixer, DopplerAveragesWholeFramesAndStaysInsideTheSound) {
     }
 }
 
+// Deliberate, see docs/choices.md: a muted 8-bit ring holds 0x80.
 TEST(Mixer, MutingSilencesTheRingWhileTimeGoesOn) {
     const TestSound sound{{.bits = 8}};
     S_Front_StartLocalSound(sound.Register("a.wav", Test_MakeWav(samples_t(400, 20000))), 0);
@@ -139,6 +141,7 @@ TEST(Mixer, MutingSilencesTheRingWhileTimeGoesOn) {
     EXPECT_THAT(sound.PlayBytes(100), Each(0x80));
 }
 
+// Deliberate, see docs/choices.md: the capture gets each frame once; the clock only moves forward.
 TEST(Mixer, CaptureGetsEachFrameOnceEvenWhenMuted) {
     static std::vector<uint8_t> captured;
     for (const char* pictures : {"2", "4", "23.5"}) {  // more than a ring, more than a block, and a fraction
@@ -170,6 +173,7 @@ TEST(Mixer, AnErrorOfTheCaptureGivesTheRingBack) {
     S_Front_StopAllSounds();
 }
 
+// Deliberate, see docs/choices.md: nothing is mixed before a channel's first sample.
 TEST(Mixer, MixesNothingBeforeAChannelsFirstSample) {
     const TestSound sound{{}, "+set developer 1 +set s_mixOffset 0.1"};
     const voice_t voice{Test_Noise(1000, 6), 1, {127, 127}, 2205 - 10};
@@ -189,6 +193,7 @@ TEST(Mixer, TheClockStartsAgainBeforeItOverflows) {
     EXPECT_THAT(sound.Play(100), Each(Not(0)));
 }
 
+// Deliberate, see docs/choices.md: without a device nothing is mixed.
 TEST(Mixer, EveryCallIsHarmlessWithoutADevice) {
     const auto useEverything = [](const TestSound& sound) {
         EXPECT_EQ(sound.Register("a.wav", Test_MakeWav(samples_t(10))), 0);

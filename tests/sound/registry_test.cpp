@@ -19,6 +19,7 @@ samples_t SamplesOf(soundHandle_t handle) {
     return samples;
 }
 
+// Deliberate, see docs/choices.md: handle 0 is both a failure and a sound.
 TEST(Registry, FindsNamesAndRefusesBadOnes) {
     const TestSound sound;
     EXPECT_EQ(sound.Register("sound/a.wav", Test_MakeWav({1})), 1);
@@ -36,6 +37,7 @@ TEST(Registry, FindsNamesAndRefusesBadOnes) {
     EXPECT_THAT(Test_Run("s_list"), HasSubstr("25354176 bytes free sound buffer memory, 8256 total used"));
 }
 
+// Deliberate, see docs/choices.md: too many sounds stop only the module.
 TEST(Registry, AModuleThatRegistersTooManySoundsIsStopped) {
     const TestSound sound;
     std::optional<engineError_t> error;
@@ -48,6 +50,7 @@ TEST(Registry, AModuleThatRegistersTooManySoundsIsStopped) {
     EXPECT_EQ(S_Front_RegisterSound("sound/7.wav", false), 0) << "a known name is found still";
 }
 
+// Deliberate, see docs/choices.md: resampling takes the nearest earlier sample.
 TEST(Registry, ResamplesToTheNearestEarlierFrame) {
     const TestSound sound;
     EXPECT_EQ(SamplesOf(sound.Register("a.wav", Test_MakeWav({1, 2, 3}, 1, 11025))), (samples_t{1, 1, 2, 2, 3, 3}));
@@ -58,6 +61,7 @@ TEST(Registry, ResamplesToTheNearestEarlierFrame) {
 }
 
 // As a sound, as a loop with doppler, and as music.
+// Deliberate, see docs/choices.md: stereo resamples by whole frames.
 TEST(Registry, StereoKeepsItsSidesAtEveryRate) {
     samples_t leftOnly(2 * 1501);
     for (size_t i = 0; i < leftOnly.size(); i += 2) leftOnly[i] = 100;
@@ -121,6 +125,7 @@ TEST(Registry, EvictsTheLeastRecentlyUsedAndLoadsItAgain) {
     EXPECT_THAT(Test_Run("s_list"), HasSubstr("hit.wav[paged out]"));
 }
 
+// Deliberate, see docs/choices.md: chunks skip to their even end; data is clamped to the file.
 TEST(Wav, SkipsOtherChunksAndClampsTheDataToTheFile) {
     const TestSound sound;
     using namespace std::string_view_literals;
@@ -136,6 +141,7 @@ TEST(Wav, SkipsOtherChunksAndClampsTheDataToTheFile) {
     EXPECT_EQ(SamplesOf(sound.Register("a.wav", wav)), (samples_t{1, 2, 3, 4}));
 }
 
+// Deliberate, see docs/choices.md: what cannot be played is refused.
 TEST(Wav, RefusesWhatCannotBePlayed) {
     const TestSound sound;
     const struct {

@@ -61,6 +61,7 @@ TEST(Music, WaitsAtVolumeZeroAndRepeatsALoneIntro) {
     EXPECT_EQ(sound.Play(4), (samples_t{1, 1, 2, 2, 3, 3, 1, 1}));
 }
 
+// Deliberate, see docs/choices.md: a loop without frames closes the stream.
 TEST(Music, EndsWithTheIntroWhenTheLoopIsEmptyOrMissing) {
     const TestSound sound{{}, "+set s_musicvolume 1"};
     sound.AddFile("a.wav", Test_MakeWav({7}));

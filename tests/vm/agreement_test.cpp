@@ -52,11 +52,12 @@ void CompareRandomPrograms(randomFrames_t frames) {
     EXPECT_GT(compared, PROGRAMS * 3 / 4);
 }
 
+// Deliberate, see docs/choices.md: compiled code does what the interpreter does, block copies and NaN included.
 TEST(Agreement, RandomPrograms) {
     CompareRandomPrograms(FRAMES_ANY_WAY);
 }
 
-// The compiler keeps such words in registers across loops and calls.
+// Deliberate, see docs/choices.md: words kept in registers; these programs read no stack word they never wrote.
 TEST(Agreement, RandomProgramsThatNameTheirFramesByWords) {
     CompareRandomPrograms(FRAMES_BY_WORDS);
 }

@@ -22,6 +22,7 @@ std::vector<uint8_t> CounterWith(const std::string& more) {
     return Image_Write(Asm_Assemble(std::string{COUNTER} + ";" + more));
 }
 
+// Deliberate, see docs/choices.md: header fields and code outside procedures are refused.
 TEST(Loading, RefusesBadHeadersAndCode) {
     struct case_t {
         imageVersion_t version;
@@ -72,6 +73,7 @@ TEST(Loading, SizesTheRegionAndSurvivesOneThatIsTooLarge) {
     EXPECT_FALSE(VM_Slot(VM_GAME).name);
 }
 
+// Deliberate, see docs/choices.md: the fall-back keeps the flags of direct jumps' targets.
 TEST(Loading, TakesOnlyTheJumpTargetsThatBelongToTheImage) {
     // With the list, which names another instruction, the jump is refused.
     const moduleImage_t image =

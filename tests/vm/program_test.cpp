@@ -21,6 +21,7 @@ int CountRemoved(std::span<const instruction_t> code) {
     return static_cast<int>(std::ranges::count(code, OP_IGNORE, &instruction_t::op));
 }
 
+// Deliberate, see docs/choices.md: instructions combine only when no later one is a jump target.
 TEST(Rewrites, ApplyOnlyWhereNothingCanTell) {
     const std::string call = "local 8; syscall 0; store4; local 12; local 8; load4; store4;";
     const std::string read = "local 8; load4; pop;";
@@ -86,6 +87,7 @@ TEST(Patches, ClientGamesReturnAtOnceUnlessThatBreaksThem) {
     EXPECT_EQ(Build(forged)[110192].op, OP_BREAK);
 }
 
+// Deliberate, see docs/choices.md: a patch applies only if the result verifies.
 TEST(Patches, RemoveInstructionsOfTheirOwnBuildOnly) {
     lookalike_t client = {VM_CGAME, 0x051d4668, 267812, 38064376, {{235, "const 70943; pop"}}};
     EXPECT_EQ(CountRemoved(std::span<const instruction_t>{Build(client)}.subspan(235, 8)), 8);
@@ -97,6 +99,7 @@ TEST(Patches, RemoveInstructionsOfTheirOwnBuildOnly) {
     EXPECT_EQ(CountRemoved(Build(otherSlot)), 0);
 }
 
+// Deliberate, see docs/choices.md: a patch applies only if the result verifies.
 TEST(Patches, ChangeDataAndTheWayAddressesAreChecked) {
     lookalike_t game = {VM_GAME, 0x5aae0acc, 251521, 1872720};
     Build(game);

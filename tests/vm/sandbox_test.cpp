@@ -64,6 +64,7 @@ std::string Repeated(const std::string& text, int count) {
     return count == 0 ? "" : text + ";" + Repeated(text, count - 1);
 }
 
+// Deliberate, see docs/choices.md: instruction 0 is OP_ENTER and code lies inside procedures.
 TEST(Sandbox, TheVerifierRefuses) {
     Check({
         {"goto 0;" + Main(""), "OP_CONST outside a procedure at 0"},
@@ -107,6 +108,7 @@ TEST(Sandbox, TheVerifierRefuses) {
     });
 }
 
+// Deliberate, see docs/choices.md: jumps and calls land only where allowed, whatever vm_rtChecks says.
 TEST(Sandbox, ControlStaysOnItsPaths) {
     constexpr const char* BAD_JUMP = "VM program counter out of range in OP_JUMP";
     constexpr const char* BAD_CALL = "VM program counter out of range in OP_CALL";
@@ -143,6 +145,7 @@ TEST(Sandbox, ControlStaysOnItsPaths) {
     });
 }
 
+// Deliberate, see docs/choices.md: no combining across a jump target.
 TEST(Sandbox, AJumpMayLandInsideASequenceThatIsUsuallyCombined) {
     Check({
         {Main("const 0xff; goto in; pop; const 4; load1; in: sex8; return"), "gives -1."},
@@ -152,6 +155,7 @@ TEST(Sandbox, AJumpMayLandInsideASequenceThatIsUsuallyCombined) {
     });
 }
 
+// Deliberate, see docs/choices.md: the stack checks stay whatever vm_rtChecks says.
 TEST(Sandbox, StacksAreBounded) {
     constexpr const char* INTERPRETED = "VM programStack overflow";
     constexpr const char* COMPILED = "program tried to overflow program stack";
@@ -171,6 +175,7 @@ TEST(Sandbox, StacksAreBounded) {
     });
 }
 
+// Deliberate, see docs/choices.md: the interpreter masks where compiled code traps.
 TEST(Sandbox, AddressesStayInsideTheData) {
     constexpr const char* READ = "program tried to read out of data segment";
     constexpr const char* WRITE = "program tried to write out of data segment";
@@ -224,6 +229,7 @@ std::string Looped(const std::string& body, const std::string& behind = "") {
                 behind);
 }
 
+// Deliberate, see docs/choices.md: words kept in registers see every write that reaches their frame.
 TEST(Sandbox, WordsKeptInRegistersSeeEveryWrite) {
     const std::string hidden = "const 0x1ffe0; bcom; bcom";
     const std::string poke = "proc poke 8; " + hidden + "; " + hidden +
@@ -242,6 +248,7 @@ TEST(Sandbox, WordsKeptInRegistersSeeEveryWrite) {
         DATA_IS_MASKED);
 }
 
+// Deliberate, see docs/choices.md: a division without a result is a drop error in both engines.
 TEST(Sandbox, DivisionsWithoutAResultStop) {
     Check({
         {Main("const 1; const 0; divi; return"), VM_BAD_DIVISION},
@@ -252,6 +259,7 @@ TEST(Sandbox, DivisionsWithoutAResultStop) {
     });
 }
 
+// Deliberate, see docs/choices.md: only bit 8 of vm_rtChecks still chooses.
 TEST(Sandbox, WithoutTheDataCheckCompiledCodeMasks) {
     TestVm core{"+set vm_rtChecks 7"};
     const std::string source = Main("const 1; arg 8; syscall 1000; pop; const 0x20003; const 1; add; load1; return");
@@ -293,6 +301,7 @@ std::string RunText(const moduleCalls_t& calls, const char* text) {
                       arguments.c_str(), calls.executeText);
 }
 
+// Deliberate, see docs/choices.md: a module's forbidden write is refused, where the engine's is fatal.
 TEST(Sandbox, NoModuleEndsTheProcessOrIsFreedUnderItsOwnCall) {
     TestVm core;
     const commandDefinition_t stop[] = {{"stopmodules", [] { ++stopsRun, VM_FreeAll(); }, nullptr, CMD_STOPS_MODULES}};

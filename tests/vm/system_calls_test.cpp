@@ -73,6 +73,7 @@ TEST_F(SystemCalls, ArgumentsArriveSignExtendedFromTheCallersFrame) {
     }
 }
 
+// Deliberate, see docs/choices.md: a range may not end on the region's last byte.
 TEST_F(SystemCalls, PointersAreCheckedOverTheirWholeLength) {
     using enum gameSyscall_t;
     EXPECT_EQ(Call(trap_Memset, REGION - 0x100, 1, 0xff), REGION - 0x100);
@@ -104,6 +105,7 @@ TEST_F(SystemCalls, BadChoicesStopOnlyTheModule) {
 }
 
 // Without room for another variable the engine could not go on, but a module that asks for one is only stopped.
+// Deliberate, see docs/choices.md: a full variable table stops only the module.
 TEST_F(SystemCalls, AModuleThatFillsTheVariablesIsStopped) {
     for (int filler = 0; Cvar_FreeRecords() > 0; ++filler) Cvar_Get(Str_Format("filler%i", filler).c_str(), "", 0);
     constexpr const char* FULL = "Error: Too many cvars, cannot create a new one!";

@@ -63,6 +63,7 @@ TEST(Device, SurvivesNewLevelsAndRestarts) {
     }
 }
 
+// Deliberate, see docs/choices.md: the sample count rounds up to one the device has.
 TEST(Device, MakesDoWithTheLeastThatVulkanPromises) {
     TestRenderer r{
         "+set r_fbo 1 +set r_hdr 1 +set r_flares 1 +set r_ext_multisample 2 +set r_ext_texture_filter_anisotropic 1"};

@@ -46,6 +46,7 @@ TEST(Frame, WithoutAnImageItIsSkipped) {
 }
 
 // Windows gives a minimized window's surface no area, and no swapchain can be made for it.
+// Deliberate, see docs/choices.md: a minimized window is captured only off screen.
 TEST(Frame, AMinimizedWindowIsCapturedOnlyFromAnOffscreenImage) {
     using query_t = PFN_vkGetPhysicalDeviceSurfaceCapabilitiesKHR;
     for (const bool offscreen : {false, true}) {
@@ -68,6 +69,7 @@ TEST(Frame, AMinimizedWindowIsCapturedOnlyFromAnOffscreenImage) {
 }
 
 // Every image that the swapchain is made with may be handed out, so each is kept and drawn into.
+// Deliberate, see docs/choices.md: every image of the swapchain is kept.
 TEST(Frame, ASurfaceThatNeedsManyImagesHasThemAll) {
     struct row_t {
         uint32_t least, most, asked;

@@ -166,6 +166,7 @@ TEST_F(HttpDownloadTest, TheServerIsLeftForTheTransferAndJoinedAgain) {
     EXPECT_EQ(Test_ReadFile(client.GamePath() / "extra.pk3"), good);
 }
 
+// Deliberate, see docs/choices.md: the checksum is tested before the rename; '@' and short bodies fail.
 TEST_F(HttpDownloadTest, BadAnswersDropAndLeaveNothingBehind) {
     const std::vector<std::string> before = FilesIn(client.GamePath());
     struct {

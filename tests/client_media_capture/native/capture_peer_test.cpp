@@ -94,6 +94,7 @@ TEST_F(Capture, EachKindOfCaptureHasItsSizeFramesAndSoundAsFfprobeFindsThem) {
     }
 }
 
+// Deliberate, see docs/choices.md: the chunk that splits goes to the new file, after the sound.
 TEST_F(Capture, AFullFileGoesOnInTheNextWithNothingLost) {
     cl_aviFileLimit = 100000;
     Cvar_Set("cl_aviMotionJpeg", "0");
@@ -116,6 +117,7 @@ TEST_F(Capture, AFullFileGoesOnInTheNextWithNothingLost) {
 }
 
 // Nothing that a name or the format holds reaches a shell.
+// Deliberate, see docs/choices.md: the encoder starts from an argument list, never a shell.
 TEST_F(Capture, ThePipeRunsTheEncoderAndNothingElse) {
     const std::filesystem::path marker = client.RootPath() / "ran";
     const std::string touch = "$(touch${IFS}" + marker.string() + ")";

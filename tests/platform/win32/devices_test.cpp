@@ -37,6 +37,13 @@ TEST(HotKey, IsParsedOrRefused) {
     }
 }
 
+// Deliberate, see docs/choices.md: the delete key has the name users type besides the spellings stored ones hold.
+TEST(HotKey, DeleteGoesByThreeNames) {
+    const TestCore core;
+    for (const char* text : {"ctrl+del", "ctrl+delete", "ctrl+delele"})
+        EXPECT_EQ(Sys_ParseMinimizeHotKey("v", text), (hotKey_t{VK_DELETE, MOD_CONTROL})) << text;
+}
+
 TEST(RawMouse, ReportsBecomeEvents) {
     const TestCore core;
     Input_CreateVariables();
@@ -104,6 +111,7 @@ TEST(DirectMouse, OpensTheSystemMouseForTheWindow) {
 }
 
 // Whoever started COM on the thread before the sound did keeps it started, whether a device was found or not.
+// Deliberate, see docs/choices.md: "already initialised" is accepted and every start is paired.
 TEST(SoundDevice, LeavesComAsItFoundIt) {
     const TestCore core;
     ASSERT_EQ(CoInitialize(nullptr), S_OK);

@@ -1,26 +1,12 @@
 // write_course <folder>: writes the sample's map with its areas, its pictures and its model.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "area_writer/area_writer.h"
-#include "base/bytes.h"
 #include "course/armillary.h"
 #include "course/course.h"
 #include "course/look.h"
 #include "course/textures.h"
-
-namespace {
-
-bool Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream file{path, std::ios::binary};
-    file << Bytes_AsText(bytes) << std::flush;
-    if (!file) std::perror(path.string().c_str());
-    return file.good();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -30,10 +16,12 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = argv[1];
 
     for (const coursePicture_t& picture : Course_Pictures())
-        if (!Write(folder / picture.name, Paint_Picture(picture.width, picture.height, picture.painter))) return 1;
-    if (!Write(folder / "models/course/armillary.md3", ModelWriter_MD3(Course_Armillary()))) return 1;
+        if (!MapWriter_WriteFile(folder / picture.name, Paint_Picture(picture.width, picture.height, picture.painter)))
+            return 1;
+    if (!MapWriter_WriteFile(folder / "models/course/armillary.md3", ModelWriter_MD3(Course_Armillary()))) return 1;
 
     const std::vector<uint8_t> map = MapWriter_Serialize(MapWriter_CompileDrawn(Course_Scene(), Course_Look()));
-    if (!Write(folder / "maps/course.aas", AreaWriter_Serialize(AreaWriter_Compile(Course_Scene()), map))) return 1;
-    return Write(folder / "maps/course.bsp", map) ? 0 : 1;
+    if (!MapWriter_WriteFile(folder / "maps/course.aas", AreaWriter_Serialize(AreaWriter_Compile(Course_Scene()), map)))
+        return 1;
+    return MapWriter_WriteFile(folder / "maps/course.bsp", map) ? 0 : 1;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <map>
 
 #include "base/bytes.h"
@@ -268,4 +270,12 @@ std::vector<uint8_t> MapWriter_Serialize(const mapLumps_t& lumps) {
     }
     Bytes_Store(file.data(), header);
     return file;
+}
+
+bool MapWriter_WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream file{path, std::ios::binary};
+    file << Bytes_AsText(bytes) << std::flush;
+    if (!file) std::perror(path.string().c_str());
+    return file.good();
 }

@@ -1,6 +1,7 @@
 // Compiles a scene into the lumps of a map, and lays those out as a file.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,3 +49,7 @@ std::vector<uint8_t> MapWriter_Serialize(const mapLumps_t& lumps);
 inline std::vector<uint8_t> MapWriter_Write(const mapScene_t& scene) {
     return MapWriter_Serialize(MapWriter_Compile(scene));
 }
+
+// Writes a file that the build makes (a map or its areas, models, pictures), making its folders first. On failure
+// it prints why and gives false.
+bool MapWriter_WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);

@@ -1,10 +1,16 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <random>
+#include <vector>
 
+#include "base/bytes.h"
 #include "common/hunk.h"
+#include "common/poison.h"
 #include "common/zone.h"
+#include "common/zone_layout.h"
 #include "support/test_core.h"
 
 using testing::HasSubstr;
@@ -53,6 +59,128 @@ TEST_F(Memory, ZoneBlocksKeepTheirBytesAndAllComesBack) {
     Z_FreeTags(TAG_RENDERER);
     Z_CheckHeap();
     EXPECT_THAT(Test_Run("meminfo"), HasSubstr("       0 bytes in 0 main zone blocks"));
+}
+
+// The main zone's blocks as the rules place them, kept apart from the allocator: the most recently freed block that
+// fits, from the request's size class upwards; a split when 64 bytes or more are left over; merging with free
+// neighbours. It starts from the zone's own blocks and lists.
+class zoneModel_t {
+public:
+    struct block_t {
+        int32_t size;
+        bool free;
+        friend bool operator==(const block_t&, const block_t&) = default;
+    };
+    using blocks_t = std::map<const uint8_t*, block_t>;
+
+    // The main zone's real blocks, by address.
+    static blocks_t BlocksOf(memZone_t& zone) {
+        blocks_t blocks;
+        for (zoneBlock_t* block = zone.blocks.next; block != &zone.blocks; block = block->next) {
+            if (!block->IsMarker()) blocks[block->Start()] = {block->size, block->IsFree()};
+        }
+        return blocks;
+    }
+
+    explicit zoneModel_t(memZone_t& zone) : blocks_{BlocksOf(zone)} {
+        for (size_t list = 0; list < lists_.size(); ++list) {
+            freeLinks_t& head = zone.freeLists[list];
+            for (freeLinks_t* links = head.newer; links != &head; links = links->newer) {
+                lists_[list].push_back(reinterpret_cast<const uint8_t*>(links) - sizeof(zoneBlock_t));
+            }
+        }
+    }
+
+    // The header that a request of `size` bytes takes, or null where the zone would have to grow.
+    const uint8_t* Allocate(size_t size) {
+        const int32_t needed = size < 16 ? 56 : static_cast<int32_t>((size + 43) / 8 * 8);
+        for (size_t list = ClassOf(needed); list < lists_.size(); ++list) {
+            const auto newest = std::find_if(lists_[list].rbegin(), lists_[list].rend(),
+                                             [&](const uint8_t* start) { return blocks_[start].size >= needed; });
+            if (newest == lists_[list].rend()) continue;
+
+            const uint8_t* start = *newest;
+            lists_[list].erase(std::next(newest).base());
+            block_t& block = blocks_[start];
+            if (block.size - needed >= 64) {
+                AddFree(start + needed, block.size - needed);
+                block.size = needed;
+            }
+            block.free = false;
+            return start;
+        }
+        return nullptr;
+    }
+
+    void Free(const uint8_t* start) {
+        auto block = blocks_.find(start);
+        block->second.free = true;
+        if (block != blocks_.begin()) {
+            const auto prev = std::prev(block);
+            if (prev->second.free && prev->first + prev->second.size == start) {
+                Unlist(prev->first);
+                prev->second.size += block->second.size;
+                blocks_.erase(block);
+                block = prev;
+            }
+        }
+        const auto next = std::next(block);
+        if (next != blocks_.end() && next->second.free && block->first + block->second.size == next->first) {
+            Unlist(next->first);
+            block->second.size += next->second.size;
+            blocks_.erase(next);
+        }
+        lists_[ClassOf(block->second.size)].push_back(block->first);
+    }
+
+    const blocks_t& Blocks() const { return blocks_; }
+
+private:
+    static size_t ClassOf(int32_t size) { return (size > 64) + (size > 128); }
+
+    void AddFree(const uint8_t* start, int32_t size) {
+        blocks_[start] = {size, true};
+        lists_[ClassOf(size)].push_back(start);
+    }
+
+    void Unlist(const uint8_t* start) { std::erase(lists_[ClassOf(blocks_[start].size)], start); }
+
+    blocks_t blocks_;
+    std::array<std::vector<const uint8_t*>, 3> lists_;  // oldest first
+};
+
+// Freed data reads 0xAA past the free-list links, which a release writes over the first 16 bytes.
+bool IsFilledAfterFree(uint8_t* start, int32_t size) {
+    uint8_t* filled = start + sizeof(zoneBlock_t) + sizeof(freeLinks_t);
+    const size_t length = start + size - filled;
+    Mem_Unpoison(filled, length);
+    const bool intact = std::all_of(filled, filled + length, [](uint8_t byte) { return byte == 0xaa; });
+    Mem_Poison(filled, length);
+    return intact;
+}
+
+TEST_F(Memory, ZoneChoosesAndMergesAsTheRulesSay) {
+    zoneModel_t model{Z_MainZone()};
+    std::vector<void*> live;
+    for (int step = 0; step < 6000; ++step) {
+        if (live.size() < 50 || random() % 2) {
+            const size_t size = step % 1000 == 0 ? 20000 : random() % (random() % 16 ? 128 : 2048);
+            const uint8_t* expected = model.Allocate(size);
+            ASSERT_NE(expected, nullptr) << "the test must not grow the zone";
+            live.push_back(Z_TagMalloc(size, TAG_GENERAL));
+            ASSERT_EQ(static_cast<uint8_t*>(live.back()) - sizeof(zoneBlock_t), expected) << "at step " << step;
+        } else {
+            std::swap(live[random() % live.size()], live.back());
+            auto* start = static_cast<uint8_t*>(live.back()) - sizeof(zoneBlock_t);
+            const int32_t size = Bytes_Load<int32_t>(start + offsetof(zoneBlock_t, size));
+            Z_Free(live.back());
+            live.pop_back();
+            model.Free(start);
+            ASSERT_TRUE(IsFilledAfterFree(start, size)) << "at step " << step;
+        }
+    }
+    EXPECT_EQ(zoneModel_t::BlocksOf(Z_MainZone()), model.Blocks());
+    Z_CheckHeap();
 }
 
 TEST_F(Memory, ZoneMisuseIsNamed) {

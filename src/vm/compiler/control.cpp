@@ -131,16 +131,19 @@ std::vector<home_t> SeenHomes(const generator_t& g, int32_t reach) {
     return seen;
 }
 
-int32_t ReachOfAny(generator_t& g) {
-    if (g.reachOfAny < 0) g.reachOfAny = std::max(SYSTEM_CALL_REACH, *std::ranges::max_element(g.reaches));
-    return g.reachOfAny;
+// The system calls that compiled code makes with an instruction of its own, without leaving.
+std::vector<int32_t> InlinedSystemCalls(const generator_t& g) {
+    const roundingCalls_t& rounding = ROUNDING_CALLS[g.vm.slot];
+    if (!g.canRound) return {SYSCALL_SQRT};
+    return {SYSCALL_SQRT, rounding.floor, rounding.ceil};
 }
 
 // False for a system call that has no instruction of its own.
 bool InlineSystemCall(generator_t& g, int32_t number) {
+    const std::vector<int32_t> inlined = InlinedSystemCalls(g);
+    if (std::ranges::find(inlined, number) == inlined.end()) return false;
     const roundingCalls_t& rounding = ROUNDING_CALLS[g.vm.slot];
-    const bool rounds = (number == rounding.floor || number == rounding.ceil) && g.canRound;
-    if (number != SYSCALL_SQRT && !rounds) return false;
+    const bool rounds = number == rounding.floor || number == rounding.ceil;
 
     const value_t reg = g.operands.Writable(Gen_LoadFloat(g, VM_FIRST_ARGUMENT), VALUE_IN_XMM);
     g.x86.Op(rounds ? X86_ROUNDSS : X86_SQRTSS, reg.number, Compiler_Operand(reg));
@@ -165,9 +168,15 @@ void Call(generator_t& g) {
     g.operands.SaveRegisters();
     const bool isSystemCall = isKnown && target.number < 0;
     const bool isDirect = isKnown && !isSystemCall && VM_CanCall(g.code, target.number);
-    const int32_t reach = isSystemCall ? SYSTEM_CALL_REACH : isDirect ? g.reaches[target.number] : ReachOfAny(g);
+    const int32_t reach = isSystemCall ? SYSTEM_CALL_REACH : isDirect ? g.callees[target.number].reach : g.reachOfAny;
     const std::vector<home_t> seen = SeenHomes(g, reach);
-    Gen_SpillHomes(g);
+    // A confined callee can see no more of the frames than its reach, and writes nothing that the flag would tell.
+    const bool isConfined = isDirect && g.callees[target.number].isConfined;
+    if (isConfined) {
+        for (const home_t& home : seen) Gen_StoreHome(g, home);
+    } else {
+        Gen_SpillHomes(g);
+    }
 
     if (isSystemCall) {
         g.x86.LoadConstant(RAX, ~target.number);
@@ -181,7 +190,7 @@ void Call(generator_t& g) {
     if (!isSystemCall) {
         for (const home_t& home : seen) Gen_LoadHome(g, home);
     }
-    Gen_ReloadHomesIfWritten(g);
+    if (!isConfined) Gen_ReloadHomesIfWritten(g);
     g.operands.ForgetAll();
     g.operands.Push(RESULT);
 }
@@ -300,6 +309,11 @@ void Generate(generator_t& g, const instruction_t& instruction) {
 }  // namespace
 
 void Gen_Program(generator_t& g) {
+    const std::vector<int32_t> reaches = Compiler_FrameReaches(g.code);
+    const std::vector<int32_t> inlined = InlinedSystemCalls(g);
+    const calleeRules_t rules = {reaches, g.vm.stack.bottom, SYSTEM_CALL_REACH, inlined};
+    g.callees = Compiler_SurveyCallees(g.code, rules);
+    g.reachOfAny = Compiler_ReachOfAny(g.callees, rules);
     while (g.next < g.code.size()) {
         const instruction_t& instruction = g.code[g.next];
         if (instruction.isTarget) {

@@ -33,7 +33,10 @@ constexpr roundingCalls_t ROUNDING_CALLS[VM_SLOT_COUNT] = {
     ROUNDING_CALLS_OF<gameSyscall_t>, ROUNDING_CALLS_OF<cgameSyscall_t>, ROUNDING_CALLS_OF<uiSyscall_t>};
 
 constexpr x86Operand_t STACK_BOTTOM = Compiler_CallField(offsetof(compiledCall_t, stack.bottom));
-constexpr x86Operand_t OP_STACK_LIMIT = Compiler_CallField(offsetof(compiledCall_t, opStackLimit));
+
+x86Operand_t OpStackLimit(int depth) {
+    return Compiler_CallField(offsetof(compiledCall_t, opStackLimits) + depth * sizeof(const uint32_t*));
+}
 
 // The bytes of the caller's frame that a system call reads.
 constexpr int32_t SYSTEM_CALL_REACH = VM_FIRST_ARGUMENT + (SYSCALL_WORDS - 1) * VM_WORD;
@@ -107,8 +110,7 @@ void Enter(generator_t& g, const instruction_t& enter) {
     MoveFrame(g, X86_SUB);
     g.x86.Arithmetic(X86_CMP, REG_STACK_TOP, STACK_BOTTOM);
     g.x86.Jump(X86_LESS, g.routines.traps[TRAP_PROGRAM_STACK]);
-    g.x86.Op(X86_Wide(X86_LEA), RAX, X86_Memory(REG_OP_STACK, enter.maxDepth * VM_WORD));
-    g.x86.Arithmetic(X86_CMP, RAX, OP_STACK_LIMIT, X86_64_BITS);
+    g.x86.Arithmetic(X86_CMP, REG_OP_STACK, OpStackLimit(enter.maxDepth), X86_64_BITS);
     g.x86.Jump(X86_ABOVE, g.routines.traps[TRAP_OP_STACK]);
     SaveHomes(g);
 }

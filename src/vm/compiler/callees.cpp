@@ -1,6 +1,7 @@
 #include "vm/compiler/callees.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 
 #include "vm/program.h"
@@ -38,12 +39,12 @@ public:
     }
 
 private:
-    // The address is one that the verifier has bounded to the frame and its arguments, or a constant that no frame
-    // can share bytes with.
-    bool IsConfinedAddress(int32_t producer, int32_t size) const {
+    // The address lies in the frame or its arguments, or is a constant that no frame can share bytes with.
+    bool IsConfinedAddress(int32_t producer, int32_t frameSize, int32_t size) const {
         if (producer == UNKNOWN) return false;
         const instruction_t& address = code_[producer];
-        if (address.op == OP_LOCAL) return true;
+        if (address.op == OP_LOCAL)
+            return address.value >= 0 && int64_t{address.value} + size <= int64_t{frameSize} + VM_ARGUMENT_AREA;
         return address.op == OP_CONST && address.value >= 0 && int64_t{address.value} + size <= rules_.stackBottom;
     }
 
@@ -77,9 +78,11 @@ private:
             taken[k] = stack_.back();
             stack_.pop_back();
         }
-        if (Op_IsLoad(instruction.op) && !IsConfinedAddress(taken[0], Op_AccessSize(instruction.op)))
+        if (Op_IsLoad(instruction.op) &&
+            !IsConfinedAddress(taken[0], procedure.frameSize, Op_AccessSize(instruction.op)))
             procedure.isConfined = false;
-        if (Op_IsStore(instruction.op) && !IsConfinedAddress(taken[1], Op_AccessSize(instruction.op)))
+        if (Op_IsStore(instruction.op) &&
+            !IsConfinedAddress(taken[1], procedure.frameSize, Op_AccessSize(instruction.op)))
             procedure.isConfined = false;
         if (instruction.op == OP_BLOCK_COPY) procedure.isConfined = false;
         if (instruction.op == OP_CALL) Call(procedure, taken[0]);

@@ -62,4 +62,9 @@ TEST(Agreement, RandomProgramsThatNameTheirFramesByWords) {
     CompareRandomPrograms(FRAMES_BY_WORDS);
 }
 
+// Deliberate, see docs/choices.md: words kept in registers across calls of procedures that cannot see them.
+TEST(Agreement, RandomProgramsWhoseCalleesSeeOnlyTheirOwnFrames) {
+    CompareRandomPrograms(FRAMES_CONFINED);
+}
+
 }  // namespace

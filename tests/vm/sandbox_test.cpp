@@ -235,6 +235,11 @@ TEST(Sandbox, WordsKeptInRegistersSeeEveryWrite) {
     const std::string poke = "proc poke 8; " + hidden + "; " + hidden +
                              "; load4; const 1; add; store4; const 0; return;"
                              "endproc";
+    // A procedure with a small frame lets its callee name words of its own caller's frame.
+    const std::string reachThrough = "proc relay 8; const nudge; call; return; endproc;"
+                                     "proc nudge 8; local 24; local 24; load4; const 1; add; store4; const 0; return;"
+                                     "endproc";
+    const std::string callsPoke = "proc relay 8; const poke; call; return; endproc;" + poke;
     Check(
         {
             {Looped(hidden + "; local 8; load4; const 2; add; store4"), "gives 11."},
@@ -242,6 +247,10 @@ TEST(Sandbox, WordsKeptInRegistersSeeEveryWrite) {
             {Looped("local 8; " + hidden + "; load4; const 1; add; store4"), "gives 8."},
             {Looped("local 8; const 0x1ffd0; const 16; add; load4; const 1; add; store4"), "gives 8."},
             {Looped("const poke; call; pop; local 8; local 8; load4; const 10; muli; store4", poke), "gives 6110."},
+            {Looped("const relay; call; pop; local 8; local 8; load4; const 10; muli; store4", reachThrough),
+             "gives 6110."},
+            {Looped("const relay; call; pop; local 8; local 8; load4; const 10; muli; store4", callsPoke),
+             "gives 6110."},
             {Looped(hidden + "; const 4; block_copy 4; local 8; local 8; load4; const 1; add; store4"),
              "gives 287454021."},
         },

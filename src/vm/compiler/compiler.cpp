@@ -99,12 +99,13 @@ int32_t VM_CallCompiled(vm_t& vm) {
         .data = vm.data,
         .landings = reinterpret_cast<const landing_t*>(&vm.machineCode[LandingsOffset(vm.codeLength)]),
         .opStack = opStack,
-        .opStackLimit = opStack + VM_OP_STACK_VALUES,
         .serveSystemCall = ServeSystemCall,
         .stack = vm.stack,
         .vm = &vm,
         .exception = &exception,
     };
+    for (size_t depth = 0; depth < call.opStackLimits.size(); ++depth)
+        call.opStackLimits[depth] = opStack + VM_OP_STACK_VALUES - depth;
     const int32_t result = reinterpret_cast<compiledEntry_t>(vm.machineCode.data())(call);
     vm.breakCount += call.breakCount;
     RaiseTrap(call);

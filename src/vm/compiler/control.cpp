@@ -33,7 +33,10 @@ constexpr roundingCalls_t ROUNDING_CALLS[VM_SLOT_COUNT] = {
     ROUNDING_CALLS_OF<gameSyscall_t>, ROUNDING_CALLS_OF<cgameSyscall_t>, ROUNDING_CALLS_OF<uiSyscall_t>};
 
 constexpr x86Operand_t STACK_BOTTOM = Compiler_CallField(offsetof(compiledCall_t, stack.bottom));
-constexpr x86Operand_t OP_STACK_LIMIT = Compiler_CallField(offsetof(compiledCall_t, opStackLimit));
+
+x86Operand_t OpStackLimit(int depth) {
+    return Compiler_CallField(offsetof(compiledCall_t, opStackLimits) + depth * sizeof(const uint32_t*));
+}
 
 // The bytes of the caller's frame that a system call reads.
 constexpr int32_t SYSTEM_CALL_REACH = VM_FIRST_ARGUMENT + (SYSCALL_WORDS - 1) * VM_WORD;
@@ -107,8 +110,7 @@ void Enter(generator_t& g, const instruction_t& enter) {
     MoveFrame(g, X86_SUB);
     g.x86.Arithmetic(X86_CMP, REG_STACK_TOP, STACK_BOTTOM);
     g.x86.Jump(X86_LESS, g.routines.traps[TRAP_PROGRAM_STACK]);
-    g.x86.Op(X86_Wide(X86_LEA), RAX, X86_Memory(REG_OP_STACK, enter.maxDepth * VM_WORD));
-    g.x86.Arithmetic(X86_CMP, RAX, OP_STACK_LIMIT, X86_64_BITS);
+    g.x86.Arithmetic(X86_CMP, REG_OP_STACK, OpStackLimit(enter.maxDepth), X86_64_BITS);
     g.x86.Jump(X86_ABOVE, g.routines.traps[TRAP_OP_STACK]);
     SaveHomes(g);
 }
@@ -131,16 +133,19 @@ std::vector<home_t> SeenHomes(const generator_t& g, int32_t reach) {
     return seen;
 }
 
-int32_t ReachOfAny(generator_t& g) {
-    if (g.reachOfAny < 0) g.reachOfAny = std::max(SYSTEM_CALL_REACH, *std::ranges::max_element(g.reaches));
-    return g.reachOfAny;
+// The system calls that compiled code makes with an instruction of its own, without leaving.
+std::vector<int32_t> InlinedSystemCalls(const generator_t& g) {
+    const roundingCalls_t& rounding = ROUNDING_CALLS[g.vm.slot];
+    if (!g.canRound) return {SYSCALL_SQRT};
+    return {SYSCALL_SQRT, rounding.floor, rounding.ceil};
 }
 
 // False for a system call that has no instruction of its own.
 bool InlineSystemCall(generator_t& g, int32_t number) {
+    const std::vector<int32_t> inlined = InlinedSystemCalls(g);
+    if (std::ranges::find(inlined, number) == inlined.end()) return false;
     const roundingCalls_t& rounding = ROUNDING_CALLS[g.vm.slot];
-    const bool rounds = (number == rounding.floor || number == rounding.ceil) && g.canRound;
-    if (number != SYSCALL_SQRT && !rounds) return false;
+    const bool rounds = number == rounding.floor || number == rounding.ceil;
 
     const value_t reg = g.operands.Writable(Gen_LoadFloat(g, VM_FIRST_ARGUMENT), VALUE_IN_XMM);
     g.x86.Op(rounds ? X86_ROUNDSS : X86_SQRTSS, reg.number, Compiler_Operand(reg));
@@ -165,9 +170,15 @@ void Call(generator_t& g) {
     g.operands.SaveRegisters();
     const bool isSystemCall = isKnown && target.number < 0;
     const bool isDirect = isKnown && !isSystemCall && VM_CanCall(g.code, target.number);
-    const int32_t reach = isSystemCall ? SYSTEM_CALL_REACH : isDirect ? g.reaches[target.number] : ReachOfAny(g);
+    const int32_t reach = isSystemCall ? SYSTEM_CALL_REACH : isDirect ? g.callees[target.number].reach : g.reachOfAny;
     const std::vector<home_t> seen = SeenHomes(g, reach);
-    Gen_SpillHomes(g);
+    // A confined callee can see no more of the frames than its reach, and writes nothing that the flag would tell.
+    const bool isConfined = isDirect && g.callees[target.number].isConfined;
+    if (isConfined) {
+        for (const home_t& home : seen) Gen_StoreHome(g, home);
+    } else {
+        Gen_SpillHomes(g);
+    }
 
     if (isSystemCall) {
         g.x86.LoadConstant(RAX, ~target.number);
@@ -181,7 +192,7 @@ void Call(generator_t& g) {
     if (!isSystemCall) {
         for (const home_t& home : seen) Gen_LoadHome(g, home);
     }
-    Gen_ReloadHomesIfWritten(g);
+    if (!isConfined) Gen_ReloadHomesIfWritten(g);
     g.operands.ForgetAll();
     g.operands.Push(RESULT);
 }
@@ -300,6 +311,11 @@ void Generate(generator_t& g, const instruction_t& instruction) {
 }  // namespace
 
 void Gen_Program(generator_t& g) {
+    const std::vector<int32_t> reaches = Compiler_FrameReaches(g.code);
+    const std::vector<int32_t> inlined = InlinedSystemCalls(g);
+    const calleeRules_t rules = {reaches, g.vm.stack.bottom, SYSTEM_CALL_REACH, inlined};
+    g.callees = Compiler_SurveyCallees(g.code, rules);
+    g.reachOfAny = Compiler_ReachOfAny(g.callees, rules);
     while (g.next < g.code.size()) {
         const instruction_t& instruction = g.code[g.next];
         if (instruction.isTarget) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 
+#include "vm/compiler/callees.h"
 #include "vm/compiler/homes.h"
 #include "vm/compiler/operands.h"
 #include "vm/compiler/routines.h"
@@ -20,8 +21,8 @@ struct generator_t {
     x86Label_t firstInstruction = x86.NewLabel(code.size());
     routines_t routines = Compiler_EmitRoutines(x86, firstInstruction, vm.instructionCount, vm.dataMask);
     Operands operands{x86};
-    std::vector<int32_t> reaches = Compiler_FrameReaches(code);
-    int32_t reachOfAny = -1;  // of a computed call, once known
+    std::vector<callee_t> callees;  // by the number of each OP_ENTER
+    int32_t reachOfAny = 0;         // of a computed call
 
     size_t next = 0;  // the instruction behind the one being compiled
     int32_t frameSize = 0;

@@ -1,6 +1,7 @@
 // What all compiled code agrees on: its fixed registers, the record of a call, and the routines that every module has.
 #pragma once
 
+#include <array>
 #include <exception>
 
 #include "vm/compiler/encoder.h"
@@ -51,7 +52,6 @@ struct compiledCall_t {
     uint8_t* data;
     const landing_t* landings;
     uint32_t* opStack;
-    const uint32_t* opStackLimit;
     int32_t (*serveSystemCall)(compiledCall_t& call, int32_t number) noexcept;
     programStack_t stack;
 
@@ -62,6 +62,10 @@ struct compiledCall_t {
 
     vm_t* vm;
     std::exception_ptr* exception;
+
+    // By the deepest op-stack of a procedure: the highest REG_OP_STACK that leaves it room, so that its entry makes
+    // one compare.
+    std::array<const uint32_t*, VM_MAX_OPERANDS + 1> opStackLimits = {};
 };
 
 // The code starts with this function.

@@ -129,7 +129,11 @@ x86Opcode_t StoreOpcode(int32_t size, valueKind_t bank) {
 
 // A word that a register of the other bank has already is taken from there.
 value_t Load(generator_t& g, value_t address, int32_t size, extension_t extension, valueKind_t bank) {
-    if (const std::optional<value_t> home = size == VM_WORD ? Gen_Home(g, address) : std::nullopt) return *home;
+    if (const std::optional<value_t> home = size == VM_WORD ? Gen_Home(g, address) : std::nullopt) {
+        if (home->kind == bank) return *home;
+        const auto copy = g.operands.Find({address, VM_WORD}, bank);
+        return copy && copy->reg.kind == bank ? copy->reg : *home;
+    }
     place_t place = Locate(g, address, size, TRAP_READ);
     const auto cached = place.variable ? g.operands.Find(*place.variable, bank) : std::nullopt;
     if (cached && (size == VM_WORD || cached->extension == extension)) return cached->reg;
@@ -159,8 +163,14 @@ bool IsLoadedNext(const generator_t& g, value_t address) {
 
 void Store(generator_t& g, value_t address, value_t value, int32_t size) {
     if (const std::optional<value_t> home = size == VM_WORD ? Gen_Home(g, address) : std::nullopt) {
+        const variable_t variable = {address, VM_WORD, NOT_EXTENDED};
+        g.operands.ForgetOverlapping(variable);
         g.operands.Detach(*home);
-        return g.operands.Move(*home, value);
+        g.operands.Move(*home, value);
+        // A word of the other bank is kept where it was made, so that a load into that bank needs no move across.
+        if (value.kind != home->kind && (value.kind == VALUE_IN_GENERAL || value.kind == VALUE_IN_XMM))
+            g.operands.Remember(value, variable);
+        return;
     }
     place_t place = Locate(g, address, size, TRAP_WRITE);
     if (place.variable) {

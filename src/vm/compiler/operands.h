@@ -107,7 +107,7 @@ public:
 
 private:
     static constexpr int GENERAL_COUNT = 4;
-    static constexpr int XMM_COUNT = 6;
+    static constexpr int XMM_COUNT = 4;  // those below the homes
 
     struct scratch_t {
         value_t reg;

@@ -131,8 +131,8 @@ x86Opcode_t StoreOpcode(int32_t size, valueKind_t bank) {
 value_t Load(generator_t& g, value_t address, int32_t size, extension_t extension, valueKind_t bank) {
     if (const std::optional<value_t> home = size == VM_WORD ? Gen_Home(g, address) : std::nullopt) {
         if (home->kind == bank) return *home;
-        const auto copy = g.operands.Find({address, VM_WORD}, bank);
-        return copy && copy->reg.kind == bank ? copy->reg : *home;
+        const auto copy = g.operands.Find({address, VM_WORD}, bank, true);
+        return copy ? copy->reg : *home;
     }
     place_t place = Locate(g, address, size, TRAP_READ);
     const auto cached = place.variable ? g.operands.Find(*place.variable, bank) : std::nullopt;

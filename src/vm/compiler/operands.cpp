@@ -275,8 +275,9 @@ void Operands::SaveRegisters() {
     }
 }
 
-std::optional<Operands::cached_t> Operands::Find(const variable_t& variable, valueKind_t bank) {
-    for (const valueKind_t searched : {bank, bank == VALUE_IN_XMM ? VALUE_IN_GENERAL : VALUE_IN_XMM}) {
+std::optional<Operands::cached_t> Operands::Find(const variable_t& variable, valueKind_t bank, bool onlyThatBank) {
+    const valueKind_t other = bank == VALUE_IN_XMM ? VALUE_IN_GENERAL : VALUE_IN_XMM;
+    for (const valueKind_t searched : {bank, onlyThatBank ? bank : other}) {
         for (scratch_t& scratch : Bank(searched)) {
             for (const variable_t& held : scratch.variables) {
                 if (held.size == variable.size && held.address == variable.address)

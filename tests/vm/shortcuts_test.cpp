@@ -1,6 +1,8 @@
 // Where compiled code takes a shorter way than the instructions spell out, it gives what the interpreter gives.
 #include <gmock/gmock.h>
 
+#include <bit>
+
 #include "bytecode/assembler.h"
 #include "vm/fixtures/test_vm.h"
 #include "vm/vm.h"
@@ -30,6 +32,21 @@ TEST(Shortcuts, WordsStoredFromTheOtherBank) {
         const intptr_t expected = VM_Call(core.Assemble(source, VMI_BYTECODE), 0);
         EXPECT_EQ(VM_Call(core.Assemble(source, VMI_COMPILED), 0), expected) << body;
     }
+}
+
+// A float operation reads the word behind a pointer itself. Here the pointer leads to a word of the frame that a
+// register keeps, and that the operation's result replaces: the frame must have that word as it was.
+TEST(Shortcuts, FloatOperationsOnAWordOfTheFrame) {
+    const std::string source =
+        "data pointer; word 0;"
+        "proc main 32; local 20; const 1.5f; store4; const lend; call; pop; local 24; const 0; store4;"
+        "top: local 20; const 2.0f; const pointer; load4; load4; addf; store4;"
+        "local 24; local 24; load4; const 1; add; store4; local 24; load4; const 2; lti top;"
+        "local 20; load4; return; endproc;"
+        "proc lend 16; const pointer; local 36; store4; const 0; return; endproc";
+    TestVm core;
+    for (const vmInterpret_t mode : {VMI_BYTECODE, VMI_COMPILED})
+        EXPECT_EQ(VM_Call(core.Assemble(source, mode), 0), std::bit_cast<int32_t>(5.5f)) << mode;
 }
 
 // Divisions by powers of two become shifts; a signed quotient still rounds toward zero, and a remainder takes the

@@ -135,7 +135,47 @@ void CheckDivision(generator_t& g, const x86Operand_t& divisor, bool isSigned) {
     g.x86.Bind(fits);
 }
 
+// A division by 2 to the `bits`, in shifts. A signed quotient is rounded toward zero as the division instruction
+// rounds it: a negative dividend is raised by the divisor less 1 first.
+value_t DivideByPowerOfTwo(generator_t& g, opcode_t op, value_t dividend, int bits) {
+    const int32_t divisor = int32_t{1} << bits;
+    const bool isRemainder = op == OP_MODI || op == OP_MODU;
+    if (bits == 0) return isRemainder ? value_t{VALUE_CONSTANT, 0} : dividend;
+
+    if (op == OP_DIVU || op == OP_MODU) {
+        const value_t reg = g.operands.Writable(dividend, VALUE_IN_GENERAL);
+        if (isRemainder) {
+            g.x86.ArithmeticConstant(X86_AND, X86_Register(reg.number), divisor - 1);
+            return Compiler_Limited(reg, static_cast<uint32_t>(divisor - 1));
+        }
+        g.x86.ShiftConstant(X86_SHR, reg.number, static_cast<uint8_t>(bits));
+        return Compiler_Limited(reg, Compiler_Limit(dividend) >> bits);
+    }
+
+    constexpr int SIGN_SHIFT = 31;
+    const value_t source = g.operands.InRegister(dividend, VALUE_IN_GENERAL);
+    const value_t reg = g.operands.Allocate(VALUE_IN_GENERAL);
+    g.x86.Op(X86_MOV, reg.number, X86_Register(source.number));
+    if (bits > 1) g.x86.ShiftConstant(X86_SAR, reg.number, SIGN_SHIFT);
+    g.x86.ShiftConstant(X86_SHR, reg.number, static_cast<uint8_t>(VM_WORD * 8 - bits));
+    g.x86.Arithmetic(X86_ADD, reg.number, X86_Register(source.number));
+    if (!isRemainder) {
+        g.x86.ShiftConstant(X86_SAR, reg.number, static_cast<uint8_t>(bits));
+        return reg;
+    }
+    g.x86.ArithmeticConstant(X86_AND, X86_Register(reg.number), -divisor);
+    g.x86.Op(X86_NEG, X86_Register(reg.number));
+    g.x86.Arithmetic(X86_ADD, reg.number, X86_Register(source.number));
+    return reg;
+}
+
 value_t Divide(generator_t& g, opcode_t op) {
+    if (const value_t divisor = g.operands.Top(); divisor.kind == VALUE_CONSTANT && divisor.number > 0 &&
+                                                  std::has_single_bit(static_cast<uint32_t>(divisor.number))) {
+        g.operands.Pop();
+        const value_t dividend = g.operands.Pop();
+        return DivideByPowerOfTwo(g, op, dividend, std::countr_zero(static_cast<uint32_t>(divisor.number)));
+    }
     g.operands.Claim({RAX, RDX});
     const auto [left, right] = PopTwo(g);
     const x86Operand_t divisor = g.operands.Readable(right, VALUE_IN_GENERAL);

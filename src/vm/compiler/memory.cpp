@@ -1,4 +1,5 @@
 // Code for loads, stores and block copies.
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 
@@ -129,7 +130,11 @@ x86Opcode_t StoreOpcode(int32_t size, valueKind_t bank) {
 
 // A word that a register of the other bank has already is taken from there.
 value_t Load(generator_t& g, value_t address, int32_t size, extension_t extension, valueKind_t bank) {
-    if (const std::optional<value_t> home = size == VM_WORD ? Gen_Home(g, address) : std::nullopt) return *home;
+    if (const std::optional<value_t> home = size == VM_WORD ? Gen_Home(g, address) : std::nullopt) {
+        if (home->kind == bank) return *home;
+        const auto copy = g.operands.Find({address, VM_WORD}, bank, true);
+        return copy ? copy->reg : *home;
+    }
     place_t place = Locate(g, address, size, TRAP_READ);
     const auto cached = place.variable ? g.operands.Find(*place.variable, bank) : std::nullopt;
     if (cached && (size == VM_WORD || cached->extension == extension)) return cached->reg;
@@ -159,8 +164,14 @@ bool IsLoadedNext(const generator_t& g, value_t address) {
 
 void Store(generator_t& g, value_t address, value_t value, int32_t size) {
     if (const std::optional<value_t> home = size == VM_WORD ? Gen_Home(g, address) : std::nullopt) {
+        const variable_t variable = {address, VM_WORD, NOT_EXTENDED};
+        g.operands.ForgetOverlapping(variable);
         g.operands.Detach(*home);
-        return g.operands.Move(*home, value);
+        g.operands.Move(*home, value);
+        // A word of the other bank is kept where it was made, so that a load into that bank needs no move across.
+        if (value.kind != home->kind && (value.kind == VALUE_IN_GENERAL || value.kind == VALUE_IN_XMM))
+            g.operands.Remember(value, variable);
+        return;
     }
     place_t place = Locate(g, address, size, TRAP_WRITE);
     if (place.variable) {
@@ -187,6 +198,35 @@ void Store(generator_t& g, value_t address, value_t value, int32_t size) {
     }
     if (!place.computed) return write();
     AccessNearFrames(g, *place.computed, TRAP_WRITE, write);
+}
+
+constexpr std::pair<opcode_t, x86Opcode_t> FLOAT_OPERATIONS[] = {
+    {OP_ADDF, X86_ADDSS}, {OP_SUBF, X86_SUBSS}, {OP_MULF, X86_MULSS}, {OP_DIVF, X86_DIVSS}};
+
+// A word that the float operation right behind takes as its right side is read by that operation itself, where no
+// register could remember it anyway. False when the load is to be compiled on its own.
+bool LoadIntoFloatOperation(generator_t& g, value_t address) {
+    const auto next =
+        std::ranges::find_if(FLOAT_OPERATIONS, [&g](const auto& pair) { return Gen_Peek(g, 0, pair.first); });
+    if (next == std::end(FLOAT_OPERATIONS) || g.operands.Depth() == 0 || ProvenPlace(g, address, VM_WORD)) return false;
+    ++g.next;
+
+    const place_t place = Locate(g, address, VM_WORD, TRAP_READ);
+    // The result may go straight to a home, unless the frames are to be read first: they must find that home's word.
+    if (!place.computed && g.operands.Depth() > 1 && Gen_Peek(g, 0, OP_STORE4)) {
+        if (const std::optional<value_t> home = Gen_Home(g, g.operands.Below(1))) g.operands.Aim(*home);
+    }
+    const value_t reg = g.operands.Writable(g.operands.Pop(), VALUE_IN_XMM);
+    const auto operate = [&x86 = g.x86, opcode = next->second, reg, memory = place.memory] {
+        x86.Op(opcode, reg.number, memory);
+    };
+    if (place.computed) {
+        AccessNearFrames(g, *place.computed, TRAP_READ, operate);
+    } else {
+        operate();
+    }
+    g.operands.Push(reg);
+    return true;
 }
 
 }  // namespace
@@ -240,6 +280,7 @@ void Gen_Load(generator_t& g, const instruction_t& load) {
     const bool feedsXmmHome = g.operands.Depth() > 0 && Gen_Peek(g, 0, OP_STORE4) &&
                               Gen_Home(g, g.operands.Top()).value_or(value_t{}).kind == VALUE_IN_XMM;
     const valueKind_t bank = size == VM_WORD && (load.feedsFloat || feedsXmmHome) ? VALUE_IN_XMM : VALUE_IN_GENERAL;
+    if (bank == VALUE_IN_XMM && LoadIntoFloatOperation(g, address)) return;
     const value_t value = Load(g, address, size, extendsSign ? EXTENDED_BY_SIGN : EXTENDED_BY_ZERO, bank);
     const bool isNarrow = size < VM_WORD && !extendsSign && value.kind == VALUE_IN_GENERAL;
     g.operands.Push(isNarrow ? Compiler_Limited(value, (uint64_t{1} << (size * 8)) - 1) : value);

@@ -14,7 +14,7 @@ constexpr generalRegister_t GENERAL_SCRATCH[] = {RAX, RDX, RCX, R8};
 // Of a bank's registers, for a constant: EAX stays free for the values that are computed from it.
 constexpr int GENERAL_ORDER[] = {0, 1, 2, 3};
 constexpr int GENERAL_CONSTANT_ORDER[] = {1, 2, 0, 3};
-constexpr int XMM_ORDER[] = {0, 1, 2, 3, 4, 5};
+constexpr int XMM_ORDER[] = {0, 1, 2, 3};
 
 bool IsRegister(value_t value) {
     return value.kind == VALUE_IN_GENERAL || value.kind == VALUE_IN_XMM;
@@ -43,6 +43,7 @@ void Operands::scratch_t::ClearCache() {
 
 std::array<Operands::scratch_t, Operands::GENERAL_COUNT + Operands::XMM_COUNT> Operands::MakeScratch() {
     std::array<scratch_t, GENERAL_COUNT + XMM_COUNT> scratch;
+    static_assert(XMM_COUNT == FIRST_HOME_XMM);
     for (int i = 0; i < GENERAL_COUNT; ++i) scratch[i].reg = {VALUE_IN_GENERAL, GENERAL_SCRATCH[i]};
     for (int i = 0; i < XMM_COUNT; ++i) scratch[GENERAL_COUNT + i].reg = {VALUE_IN_XMM, i};
     return scratch;
@@ -274,8 +275,9 @@ void Operands::SaveRegisters() {
     }
 }
 
-std::optional<Operands::cached_t> Operands::Find(const variable_t& variable, valueKind_t bank) {
-    for (const valueKind_t searched : {bank, bank == VALUE_IN_XMM ? VALUE_IN_GENERAL : VALUE_IN_XMM}) {
+std::optional<Operands::cached_t> Operands::Find(const variable_t& variable, valueKind_t bank, bool onlyThatBank) {
+    const valueKind_t other = bank == VALUE_IN_XMM ? VALUE_IN_GENERAL : VALUE_IN_XMM;
+    for (const valueKind_t searched : {bank, onlyThatBank ? bank : other}) {
         for (scratch_t& scratch : Bank(searched)) {
             for (const variable_t& held : scratch.variables) {
                 if (held.size == variable.size && held.address == variable.address)

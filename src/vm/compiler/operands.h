@@ -93,12 +93,13 @@ public:
     void Flush();
     void SaveRegisters();
 
-    // A register that has the variable's bytes, preferably one of that bank, and how it has extended them.
+    // A register that has the variable's bytes, preferably one of that bank, and how it has extended them; with
+    // `onlyThatBank`, one of that bank or none.
     struct cached_t {
         value_t reg;
         extension_t extension;
     };
-    std::optional<cached_t> Find(const variable_t& variable, valueKind_t bank);
+    std::optional<cached_t> Find(const variable_t& variable, valueKind_t bank, bool onlyThatBank = false);
     void Remember(value_t reg, const variable_t& variable);
 
     void ForgetOverlapping(const variable_t& written);
@@ -107,7 +108,7 @@ public:
 
 private:
     static constexpr int GENERAL_COUNT = 4;
-    static constexpr int XMM_COUNT = 6;
+    static constexpr int XMM_COUNT = 4;  // those below the homes
 
     struct scratch_t {
         value_t reg;

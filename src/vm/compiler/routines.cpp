@@ -14,7 +14,8 @@ constexpr int32_t HOST_XMM_BYTES = HOME_XMM_COUNT * XMM_BYTES;
 
 // The homes that the host need not keep across a call of it. Of an xmm register only the low word counts here.
 constexpr std::array VOLATILE_HOMES = {R9, R10, R11};
-constexpr int32_t HOME_XMM_BYTES = HOME_XMM_COUNT * VM_WORD + 8;  // keeps the stack's alignment as it was
+// A multiple of 16, which keeps the stack's alignment as it was.
+constexpr int32_t HOME_XMM_BYTES = (HOME_XMM_COUNT * VM_WORD + XMM_BYTES - 1) / XMM_BYTES * XMM_BYTES;
 
 constexpr x86Operand_t STACK_TOP = Compiler_CallField(offsetof(compiledCall_t, stack.top));
 constexpr x86Operand_t HOST_STACK = Compiler_CallField(offsetof(compiledCall_t, hostStack));

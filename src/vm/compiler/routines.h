@@ -7,7 +7,7 @@
 #include "vm/compiler/encoder.h"
 #include "vm/module.h"
 
-// RAX, RCX, RDX and R8, and XMM0 to XMM5, hold values for a moment. A procedure returns one in EAX.
+// RAX, RCX, RDX and R8, and XMM0 to XMM3, hold values for a moment. A procedure returns one in EAX.
 constexpr generalRegister_t REG_DATA = RBX;
 constexpr generalRegister_t REG_STACK_TOP = RSI;  // the other half of the programStack_t is in the compiledCall_t
 constexpr generalRegister_t REG_FRAME = RBP;      // REG_DATA + REG_STACK_TOP
@@ -17,8 +17,8 @@ constexpr generalRegister_t REG_CALL = R13;       // the compiledCall_t
 // The rest keep words of a procedure's frame for as long as it runs: each procedure saves those that it uses, and
 // gives them back as it found them. The host keeps R12, R14 and R15 across a call, and the system-call stub the others.
 constexpr generalRegister_t HOME_GENERAL[] = {R12, R14, R15, R11, R10, R9};
-constexpr uint8_t FIRST_HOME_XMM = 6;
-constexpr uint8_t HOME_XMM_COUNT = 10;
+constexpr uint8_t FIRST_HOME_XMM = 4;
+constexpr uint8_t HOME_XMM_COUNT = 12;
 
 // The bit of vm_rtChecks that still chooses: without it an address is masked instead. The bits for the two stacks and
 // for computed jumps and calls are not obeyed, since without those checks a module reaches the host's stack and code.

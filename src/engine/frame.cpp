@@ -60,19 +60,33 @@ int MinimumFrameMsec() {
     return msec - pacing.frameBias;
 }
 
+// Microseconds until the frame is due, to the tick of the clock where the platform can tell, so that an idle server
+// wakes once a frame. Never past the milliseconds left, whatever clock the frame's time came from.
+int MicrosecondsUntilFrame(int minMsec, int msecLeft) {
+    const int64_t exact = Sys_MicrosecondsUntil(Math_WrapAdd(com.frameTime, minMsec));
+    return static_cast<int>(std::clamp<int64_t>(exact, 0, int64_t{msecLeft} * 1000));
+}
+
 // Packets are read while it waits, and a client takes its input in between.
 void WaitForFrame(int minMsec) {
     const auto timeLeft = [minMsec] {
         return std::max(minMsec - Math_WrapSubtract(Com_Milliseconds(), com.frameTime), 0);
     };
     do {
-        int wait = timeLeft();
-        if (com.sv_running->intValue) wait = std::min(wait, SV_SendQueuedPackets());
+        const int msecLeft = timeLeft();
+        int wait = msecLeft;
+        bool untilFrame = true;
+        if (com.sv_running->intValue) {
+            const int queued = SV_SendQueuedPackets();
+            untilFrame = msecLeft < queued;
+            wait = std::min(wait, queued);
+        }
         if (!com.dedicatedMode && wait > com.yieldCPU->intValue) {
             wait = com.yieldCPU->intValue;
+            untilFrame = false;
             Com_EventLoop();
         }
-        NET_Sleep(wait * 1000 - WAKE_EARLY_MICROSECONDS);
+        NET_Sleep(untilFrame ? MicrosecondsUntilFrame(minMsec, msecLeft) : wait * 1000 - WAKE_EARLY_MICROSECONDS);
     } while (timeLeft() > 0);
 }
 
@@ -133,7 +147,11 @@ void PrintTraceCounts() {
 
 void RunFrame() {
     ApplyChangedSettings();
-    frameTimes_t at = {.firstEvents = Sys_Milliseconds()};
+
+    // Only com_speeds reads these times; a frame in which it is turned on prints from the next.
+    const bool timed = com.speeds->intValue != 0;
+    const auto now = [timed] { return timed ? Sys_Milliseconds() : 0; };
+    frameTimes_t at = {.firstEvents = now()};
 
     if (CL_NoDelay()) {
         pacing.frameBias = 0;
@@ -147,21 +165,21 @@ void RunFrame() {
     Cbuf_Execute();
     const int msec = ClampedMsec(ScaledMsec(realMsec));
 
-    at.server = Sys_Milliseconds();
+    at.server = now();
     SV_Frame(msec);
     FollowDedicatedSetting();
 
-    at.events = at.client = at.end = Sys_Milliseconds();
+    at.events = at.client = at.end = now();
     if (!IsDedicated()) {
         Com_EventLoop();
         Cbuf_Execute();
-        at.client = Sys_Milliseconds();
+        at.client = now();
         CL_Frame(msec, realMsec);
-        at.end = Sys_Milliseconds();
+        at.end = now();
     }
     NET_FlushPacketQueue();
 
-    if (com.speeds->intValue) PrintSpeeds(at);
+    if (timed && com.speeds->intValue) PrintSpeeds(at);
     if (com.showtrace->intValue) PrintTraceCounts();
     ++pacing.frameNumber;
 }

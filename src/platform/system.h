@@ -10,6 +10,10 @@ const char* Sys_PlatformTag();
 // Since the first call; wraps after 24 days.
 int Sys_Milliseconds();
 
+// Microseconds until Sys_Milliseconds reaches that time, 0 or less once it has. Where the clock does not say how far
+// it is into its millisecond, half a millisecond early: whoever waits for it looks again.
+int64_t Sys_MicrosecondsUntil(int milliseconds);
+
 // Since the first call, from the finest clock there is.
 int64_t Com_Microseconds();
 

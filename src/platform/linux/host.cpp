@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "common/cvar.h"
 #include "platform/linux/linux_host.h"
+#include "platform/linux/system/socket_wait.h"
 #include "platform/shared/console_text.h"
 #include "platform/shared/idle.h"
 
@@ -63,6 +64,7 @@ bool Sys_QuitRequested() {
 
 void Sys_Init() {
     Cvar_Set("arch", "linux");
+    Sys_WatchConsoleInput(STDIN_FILENO);
 }
 
 void Sys_PumpMessages() {
@@ -84,7 +86,10 @@ void Sys_Print(const char* text) {
 }
 
 const char* Sys_ConsoleInput() {
-    if (!LineQueue_HasLine(console.lines) && !console.inputEnded && InputWaits(0)) ReadInput();
+    if (!LineQueue_HasLine(console.lines) && !console.inputEnded && !Sys_ConsoleInputQuiet()) {
+        if (InputWaits(0)) ReadInput();
+        Sys_WatchConsoleInput(console.inputEnded ? -1 : STDIN_FILENO);
+    }
     return LineQueue_Take(console.lines);
 }
 

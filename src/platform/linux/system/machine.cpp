@@ -7,15 +7,33 @@
 #include <limits>
 
 #include "base/print.h"
+#include "base/scalar.h"
 #include "platform/system.h"
 
 const char* Sys_PlatformTag() {
     return "linux-x86_64";
 }
 
-int Sys_Milliseconds() {
+namespace {
+
+constexpr int64_t MICROSECONDS_PER_MILLISECOND = 1000;
+
+// Microseconds since the millisecond clock's first reading.
+int64_t MillisecondClock() {
     static const int64_t start = Com_Microseconds();
-    return static_cast<int>((Com_Microseconds() - start) / 1000);
+    return Com_Microseconds() - start;
+}
+
+}  // namespace
+
+int Sys_Milliseconds() {
+    return static_cast<int>(MillisecondClock() / MICROSECONDS_PER_MILLISECOND);
+}
+
+int64_t Sys_MicrosecondsUntil(int milliseconds) {
+    const int64_t since = MillisecondClock();
+    const int64_t ahead = Math_WrapSubtract(milliseconds, static_cast<int>(since / MICROSECONDS_PER_MILLISECOND));
+    return ahead * MICROSECONDS_PER_MILLISECOND - since % MICROSECONDS_PER_MILLISECOND;
 }
 
 int64_t Com_Microseconds() {

@@ -1,11 +1,11 @@
 #include "platform/socket.h"
 
 #include <fcntl.h>
-#include <poll.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/system/socket_wait.h"
 #include "platform/shared/system/socket_native.h"
 
 socketError_t Sys_SocketError() {
@@ -29,6 +29,7 @@ int Sys_StartSockets() {
 
 void Sys_CloseNativeSocket(nativeSocket_t socket) {
     const int error = errno;
+    Sys_StopAwaiting(socket);
     close(socket);
     errno = error;
 }
@@ -40,18 +41,4 @@ bool Socket::SetNonBlocking() const {
 bool Socket::SetReceiveTimeout(int seconds) const {
     const timeval timeout = {.tv_sec = seconds, .tv_usec = 0};
     return setsockopt(static_cast<int>(handle_), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) == 0;
-}
-
-std::optional<unsigned> Sys_WaitForSockets(std::span<const Socket* const> sockets, int microseconds) {
-    // A closed socket's handle is negative, which ppoll passes over.
-    std::array<pollfd, MAX_AWAITED_SOCKETS> polled = {};
-    for (size_t i = 0; i < sockets.size(); ++i) polled[i] = {static_cast<int>(sockets[i]->Handle()), POLLIN, 0};
-
-    const timespec timeout = {.tv_sec = microseconds / 1'000'000, .tv_nsec = microseconds % 1'000'000 * 1000L};
-    if (ppoll(polled.data(), sockets.size(), &timeout, nullptr) < 0 && errno != EINTR) return std::nullopt;
-
-    unsigned ready = 0;
-    for (size_t i = 0; i < sockets.size(); ++i)
-        if (polled[i].revents != 0) ready |= 1u << i;
-    return ready;
 }

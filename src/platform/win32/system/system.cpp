@@ -6,6 +6,7 @@
 #include <mmsystem.h>
 
 #include "base/print.h"
+#include "base/scalar.h"
 
 namespace {
 
@@ -31,6 +32,12 @@ const char* Sys_PlatformTag() {
 int Sys_Milliseconds() {
     static const DWORD base = timeGetTime();
     return static_cast<int>(timeGetTime() - base);
+}
+
+// The multimedia timer says nothing of where in its millisecond it is.
+int64_t Sys_MicrosecondsUntil(int milliseconds) {
+    constexpr int64_t PER_MILLISECOND = 1000;
+    return Math_WrapSubtract(milliseconds, Sys_Milliseconds()) * PER_MILLISECOND - PER_MILLISECOND / 2;
 }
 
 int64_t Com_Microseconds() {

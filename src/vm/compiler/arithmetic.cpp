@@ -101,6 +101,8 @@ value_t Combine(generator_t& g, x86Arithmetic_t op, pair_t pair) {
     if (op == X86_AND) {
         if (const std::optional<value_t> low = LowBits(g, pair)) return *low;
     }
+    // Where the result goes to the register that one side is in already, the operation is done there.
+    if (op != X86_SUB && g.operands.IsAim(pair.right)) std::swap(pair.left, pair.right);
     const value_t reg = g.operands.Writable(pair.left, VALUE_IN_GENERAL, pair.right);
     if (pair.right.kind == VALUE_CONSTANT) {
         g.x86.ArithmeticConstant(op, Compiler_Operand(reg), pair.right.number);

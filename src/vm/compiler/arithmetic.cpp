@@ -101,6 +101,8 @@ value_t Combine(generator_t& g, x86Arithmetic_t op, pair_t pair) {
     if (op == X86_AND) {
         if (const std::optional<value_t> low = LowBits(g, pair)) return *low;
     }
+    // Where the result goes to the register that one side is in already, the operation is done there.
+    if (op != X86_SUB && g.operands.IsAim(pair.right)) std::swap(pair.left, pair.right);
     const value_t reg = g.operands.Writable(pair.left, VALUE_IN_GENERAL, pair.right);
     if (pair.right.kind == VALUE_CONSTANT) {
         g.x86.ArithmeticConstant(op, Compiler_Operand(reg), pair.right.number);
@@ -110,8 +112,22 @@ value_t Combine(generator_t& g, x86Arithmetic_t op, pair_t pair) {
     return Compiler_Limited(reg, LimitOf(op, Compiler_Limit(pair.left), Compiler_Limit(pair.right)));
 }
 
+// A multiplication by a constant reads its other side where it lies, in a register or a slot, and writes the product
+// wherever it is wanted: one instruction, without a move first.
+std::optional<value_t> MultiplyInPlace(generator_t& g, pair_t pair) {
+    const bool isPlain = pair.left.kind == VALUE_IN_GENERAL && pair.left.scale == 1 && pair.left.displacement == 0;
+    if (pair.right.kind != VALUE_CONSTANT || (!isPlain && pair.left.kind != VALUE_IN_SLOT)) return {};
+
+    const value_t reg =
+        isPlain ? g.operands.ResultFor(pair.left, true) : g.operands.TakeAim(VALUE_IN_GENERAL).value_or(value_t{});
+    const value_t result = reg.kind == VALUE_IN_GENERAL ? reg : g.operands.Allocate(VALUE_IN_GENERAL);
+    g.x86.MultiplyConstant(result.number, Compiler_Operand(pair.left), pair.right.number);
+    return Compiler_Limited(result, uint64_t{Compiler_Limit(pair.left)} * Compiler_Limit(pair.right));
+}
+
 value_t Multiply(generator_t& g) {
     const auto [left, right] = PopCommuting(g);
+    if (const std::optional<value_t> product = MultiplyInPlace(g, {left, right})) return *product;
     const value_t reg = g.operands.Writable(left, VALUE_IN_GENERAL, right);
     if (right.kind == VALUE_CONSTANT) {
         g.x86.MultiplyConstant(reg.number, Compiler_Operand(reg), right.number);

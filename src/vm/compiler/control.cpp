@@ -56,12 +56,13 @@ int32_t XmmHomeBytes(const generator_t& g) {
     return static_cast<int32_t>((count * VM_WORD + 7) / 8 * 8);
 }
 
-// The caller's homes are kept on the host's stack.
+// The caller's homes are kept on the host's stack. A procedure that is not confined needs not keep them: every
+// caller writes its homes to their words before the call and loads them all again after it.
 void SaveHomes(generator_t& g) {
     for (const home_t& home : g.homes) {
-        if (home.reg.kind == VALUE_IN_GENERAL) g.x86.Push(home.reg.number);
+        if (home.reg.kind == VALUE_IN_GENERAL && g.keepsCallersHomes) g.x86.Push(home.reg.number);
     }
-    if (const int32_t bytes = XmmHomeBytes(g)) {
+    if (const int32_t bytes = g.keepsCallersHomes ? XmmHomeBytes(g) : 0) {
         g.x86.ArithmeticConstant(X86_SUB, X86_Register(RSP), bytes, X86_64_BITS);
         int32_t offset = 0;
         for (const home_t& home : g.homes) {
@@ -79,6 +80,7 @@ void RestoreHomes(generator_t& g) {
     for (const home_t& home : g.homes) {
         if (home.isArgument && home.isWritten) Gen_StoreHome(g, home);
     }
+    if (!g.keepsCallersHomes) return;
     if (const int32_t bytes = XmmHomeBytes(g)) {
         int32_t offset = 0;
         for (const home_t& home : g.homes) {
@@ -106,6 +108,7 @@ void Enter(generator_t& g, const instruction_t& enter) {
     g.closingPush = enter.procedure;
     while (!g.code[g.closingPush + 1].endsProcedure) ++g.closingPush;
     g.homes = Compiler_ChooseHomes(g.code, enter.procedure, g.closingPush + 1);
+    g.keepsCallersHomes = g.callees[enter.procedure].isConfined;
 
     MoveFrame(g, X86_SUB);
     g.x86.Arithmetic(X86_CMP, REG_STACK_TOP, STACK_BOTTOM);
@@ -189,10 +192,14 @@ void Call(generator_t& g) {
         g.operands.Move(RESULT, target);
         CallAboveOperands(g, g.routines.dispatchCall);
     }
-    if (!isSystemCall) {
+    // Only a confined callee keeps this procedure's registers.
+    if (isConfined) {
         for (const home_t& home : seen) Gen_LoadHome(g, home);
+    } else if (isSystemCall) {
+        Gen_ReloadHomesIfWritten(g);
+    } else {
+        for (const home_t& home : g.homes) Gen_LoadHome(g, home);
     }
-    if (!isConfined) Gen_ReloadHomesIfWritten(g);
     g.operands.ForgetAll();
     g.operands.Push(RESULT);
 }

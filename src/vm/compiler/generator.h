@@ -28,6 +28,7 @@ struct generator_t {
     int32_t frameSize = 0;
     int32_t closingPush = 0;
     std::vector<home_t> homes;                     // of the procedure being compiled
+    bool keepsCallersHomes = false;                // it saves the registers that it takes for homes, and restores them
     std::vector<std::function<void()>> rarePaths;  // code that goes behind the procedure
 };
 

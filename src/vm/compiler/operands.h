@@ -74,6 +74,7 @@ public:
     // it holds, and TakeAim for a fresh value of its bank.
     void Aim(value_t home) { aim_ = home; }
     std::optional<value_t> TakeAim(valueKind_t bank);
+    bool IsAim(value_t reg) const { return aim_ == reg; }
     value_t Below(int count) const { return stack_[depth_ - 1 - count]; }
 
     // The value in a register, to be read only; the same, or in its slot; and in a register that may be changed, where

@@ -21,6 +21,7 @@ namespace {
 constexpr int HITCH_MSEC = 500;
 constexpr int MAX_FRAME_MSEC = 5000;
 constexpr int MAX_LISTEN_SERVER_MSEC = 200;  // after a stall, the player is not thrown far ahead
+constexpr int MICROSECONDS_PER_MSEC = 1000;
 constexpr int WAKE_EARLY_MICROSECONDS = 500;
 
 struct {
@@ -64,7 +65,7 @@ int MinimumFrameMsec() {
 // wakes once a frame. Never past the milliseconds left, whatever clock the frame's time came from.
 int MicrosecondsUntilFrame(int minMsec, int msecLeft) {
     const int64_t exact = Sys_MicrosecondsUntil(Math_WrapAdd(com.frameTime, minMsec));
-    return static_cast<int>(std::clamp<int64_t>(exact, 0, int64_t{msecLeft} * 1000));
+    return static_cast<int>(std::clamp<int64_t>(exact, 0, int64_t{msecLeft} * MICROSECONDS_PER_MSEC));
 }
 
 // Packets are read while it waits, and a client takes its input in between.
@@ -86,7 +87,8 @@ void WaitForFrame(int minMsec) {
             untilFrame = false;
             Com_EventLoop();
         }
-        NET_Sleep(untilFrame ? MicrosecondsUntilFrame(minMsec, msecLeft) : wait * 1000 - WAKE_EARLY_MICROSECONDS);
+        const int early = wait * MICROSECONDS_PER_MSEC - WAKE_EARLY_MICROSECONDS;
+        NET_Sleep(untilFrame ? MicrosecondsUntilFrame(minMsec, msecLeft) : early);
     } while (timeLeft() > 0);
 }
 

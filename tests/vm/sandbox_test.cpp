@@ -253,6 +253,15 @@ TEST(Sandbox, WordsKeptInRegistersSeeEveryWrite) {
              "gives 6110."},
             {Looped(hidden + "; const 4; block_copy 4; local 8; local 8; load4; const 1; add; store4"),
              "gives 287454021."},
+
+            // The word's value waits on the op-stack while the word is written in another way.
+            {Looped("local 8; local 8; load4;" + hidden + "; const 100; store4; const 1; add; store4"), "gives 8."},
+            {Looped("local 8; local 8; load4; const 0x1ffd0; const 16; add; const 100; store4; const 1; add; store4"),
+             "gives 8."},
+            {Looped("local 8; local 8; load4;" + hidden + "; const 4; block_copy 4; const 1; add; store4"),
+             "gives 8."},
+            {Looped("local 8; local 8; load4;" + hidden + "; const 100; store4; const 1.0f; addf; store4"),
+             "gives 1077936128."},
         },
         DATA_IS_MASKED);
 }

@@ -1,6 +1,7 @@
 // Hostile modules are refused, or stopped, or kept inside their data, under both engines.
 #include <gmock/gmock.h>
 
+#include "abi/game_calls.h"
 #include "base/text.h"
 #include "bytecode/assembler.h"
 #include "common/command.h"
@@ -264,6 +265,24 @@ TEST(Sandbox, WordsKeptInRegistersSeeEveryWrite) {
              "gives 1077936128."},
         },
         DATA_IS_MASKED);
+}
+
+// Deliberate, see docs/choices.md: a procedure without a frame of its own that takes a square root or rounds reads
+// its argument from its caller's frame, where the caller may keep that word in a register.
+TEST(Sandbox, SystemCallsMadeInlineReadTheCallersWords) {
+    const auto sumOfRoots = [](int call, const char* start, const char* factor) {
+        return Str_Format("proc main 24; local 8; const %s; store4; local 16; const 0; store4; local 12; const 3; store4;"
+                          "again: local 16; local 16; load4; const root; call; cvfi; add; store4;"
+                          "local 8; local 8; load4; const %s; mulf; store4;"
+                          "local 12; local 12; load4; const 1; sub; store4; local 12; load4; const 0; gti again;"
+                          "local 16; load4; return; endproc; proc root 0; syscall %i; return; endproc",
+                          start, factor, call);
+    };
+    Check({
+        {sumOfRoots(SYSCALL_SQRT, "100.0f", "100.0f"), "gives 1110."},
+        {sumOfRoots(static_cast<int>(gameSyscall_t::trap_Floor), "2.5f", "10.0f"), "gives 277."},
+        {sumOfRoots(static_cast<int>(gameSyscall_t::trap_Ceil), "2.5f", "10.0f"), "gives 278."},
+    });
 }
 
 // Deliberate, see docs/choices.md: a division without a result is a drop error in both engines.

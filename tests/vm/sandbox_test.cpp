@@ -173,6 +173,8 @@ TEST(Sandbox, StacksAreBounded) {
          "VM opStack overflow", "program tried to overflow opcode stack"},
         {Main("push; negi; return"), "gives 0."},
         {Main("const empty; call; return", "proc empty 8; endproc"), "gives 0."},
+        {Main("const big; call; return", "proc big 65532; const empty; call; return; endproc; proc empty 65532; endproc"),
+         INTERPRETED, COMPILED},
     });
 }
 

@@ -188,7 +188,7 @@ TEST(Sandbox, AddressesStayInsideTheData) {
             {Main("const 0x20004; ignore; load1; return"), "gives 68.", READ},
             {Main("const 0x20004; goto use; pop; const 8; use: load1; return"), "gives 68.", READ},
             {Main("const 0x20004; goto use; pop; local 8; use: load1; return"), "gives 68.", READ},
-            {Main("local 44; const 0x40000000; add; load1; return"), "gives 68.", READ},
+            {Main("local 300; const 0x40000000; add; load1; return"), "gives 68.", READ},
             {Main("const 0x20004; goto use; pop; const 8; use: const 9; store1" + readBack), "gives 9.", WRITE},
             {Main("const 1; arg 8; syscall 1000; pop; const 0x20004; ignore; load1; return"), "gives 68.", READ},
             {Main("const 0x1ffff; ignore; negi; negi; const -1; store4; const 1; return"), "gives 1."},
@@ -208,7 +208,7 @@ TEST(Sandbox, AddressesStayInsideTheData) {
             {Main("const 4; load1; const 2; lsh; const 0x7fffff00; add; load4; return"), "gives 0.", READ},
 
             // A constant and a frame address that name the same word.
-            {Main("bss 0x17ff0; local 8; const 1; negi; store4; const 0x1ffd0; const 16; add; const 2; store4;"
+            {Main("bss 0x17ff0; local 8; const 1; negi; store4; const 0x1fed0; const 16; add; const 2; store4;"
                   "local 8; load4; return"),
              "gives 2."},
 
@@ -223,8 +223,21 @@ TEST(Sandbox, AddressesStayInsideTheData) {
         DATA_IS_MASKED);
 }
 
+// Deliberate, see docs/choices.md: the program stack starts an argument area below the region's top, so that what
+// the procedure that the engine calls names of the frame above its own lies inside the region. Past the region's end
+// a load or store through the op-stack wraps to its start, and one straight from a frame address would not.
+TEST(Sandbox, TheOutermostProcedureNamesOnlyTheRegion) {
+    Check(
+        {
+            {Main("local 100; const 100; add; const 7; store4; local 200; load4; return"), "gives 7."},
+            {Main("local 200; const 7; store4; local 100; const 100; add; load4; return"), "gives 7."},
+            {Main("local 44; const 7; store4; const 4; load4; return"), "gives 287454020."},
+        },
+        DATA_IS_MASKED);
+}
+
 // A loop keeps `local 8` and its counter in registers, while the word is also reached in other ways. In the frame
-// of main, `local 8` lies at 0x1ffe0.
+// of main, `local 8` lies at 0x1fee0.
 std::string Looped(const std::string& body, const std::string& behind = "") {
     return Main("bss 0x17ff0; local 8; const 5; store4; local 12; const 3; store4; again: " + body +
                     "; local 12; local 12; load4; const 1; sub; store4; local 12; load4; const 0; gti again;"
@@ -234,7 +247,7 @@ std::string Looped(const std::string& body, const std::string& behind = "") {
 
 // Deliberate, see docs/choices.md: words kept in registers see every write that reaches their frame.
 TEST(Sandbox, WordsKeptInRegistersSeeEveryWrite) {
-    const std::string hidden = "const 0x1ffe0; bcom; bcom";
+    const std::string hidden = "const 0x1fee0; bcom; bcom";
     const std::string poke = "proc poke 8; " + hidden + "; " + hidden +
                              "; load4; const 1; add; store4; const 0; return;"
                              "endproc";
@@ -246,9 +259,9 @@ TEST(Sandbox, WordsKeptInRegistersSeeEveryWrite) {
     Check(
         {
             {Looped(hidden + "; local 8; load4; const 2; add; store4"), "gives 11."},
-            {Looped("const 0x1ffd0; const 16; add; local 8; load4; const 2; add; store4"), "gives 11."},
+            {Looped("const 0x1fed0; const 16; add; local 8; load4; const 2; add; store4"), "gives 11."},
             {Looped("local 8; " + hidden + "; load4; const 1; add; store4"), "gives 8."},
-            {Looped("local 8; const 0x1ffd0; const 16; add; load4; const 1; add; store4"), "gives 8."},
+            {Looped("local 8; const 0x1fed0; const 16; add; load4; const 1; add; store4"), "gives 8."},
             {Looped("const poke; call; pop; local 8; local 8; load4; const 10; muli; store4", poke), "gives 6110."},
             {Looped("const relay; call; pop; local 8; local 8; load4; const 10; muli; store4", reachThrough),
              "gives 6110."},
@@ -259,7 +272,7 @@ TEST(Sandbox, WordsKeptInRegistersSeeEveryWrite) {
 
             // The word's value waits on the op-stack while the word is written in another way.
             {Looped("local 8; local 8; load4;" + hidden + "; const 100; store4; const 1; add; store4"), "gives 8."},
-            {Looped("local 8; local 8; load4; const 0x1ffd0; const 16; add; const 100; store4; const 1; add; store4"),
+            {Looped("local 8; local 8; load4; const 0x1fed0; const 16; add; const 100; store4; const 1; add; store4"),
              "gives 8."},
             {Looped("local 8; local 8; load4;" + hidden + "; const 4; block_copy 4; const 1; add; store4"),
              "gives 8."},

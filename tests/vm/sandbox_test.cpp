@@ -173,7 +173,8 @@ TEST(Sandbox, StacksAreBounded) {
          "VM opStack overflow", "program tried to overflow opcode stack"},
         {Main("push; negi; return"), "gives 0."},
         {Main("const empty; call; return", "proc empty 8; endproc"), "gives 0."},
-        {Main("const big; call; return", "proc big 65532; const empty; call; return; endproc; proc empty 65532; endproc"),
+        {Main("const big; call; return",
+              "proc big 65532; const empty; call; return; endproc; proc empty 65532; endproc"),
          INTERPRETED, COMPILED},
     });
 }
@@ -274,8 +275,7 @@ TEST(Sandbox, WordsKeptInRegistersSeeEveryWrite) {
             {Looped("local 8; local 8; load4;" + hidden + "; const 100; store4; const 1; add; store4"), "gives 8."},
             {Looped("local 8; local 8; load4; const 0x1fed0; const 16; add; const 100; store4; const 1; add; store4"),
              "gives 8."},
-            {Looped("local 8; local 8; load4;" + hidden + "; const 4; block_copy 4; const 1; add; store4"),
-             "gives 8."},
+            {Looped("local 8; local 8; load4;" + hidden + "; const 4; block_copy 4; const 1; add; store4"), "gives 8."},
             {Looped("local 8; local 8; load4;" + hidden + "; const 100; store4; const 1.0f; addf; store4"),
              "gives 1077936128."},
         },
@@ -286,12 +286,13 @@ TEST(Sandbox, WordsKeptInRegistersSeeEveryWrite) {
 // its argument from its caller's frame, where the caller may keep that word in a register.
 TEST(Sandbox, SystemCallsMadeInlineReadTheCallersWords) {
     const auto sumOfRoots = [](int call, const char* start, const char* factor) {
-        return Str_Format("proc main 24; local 8; const %s; store4; local 16; const 0; store4; local 12; const 3; store4;"
-                          "again: local 16; local 16; load4; const root; call; cvfi; add; store4;"
-                          "local 8; local 8; load4; const %s; mulf; store4;"
-                          "local 12; local 12; load4; const 1; sub; store4; local 12; load4; const 0; gti again;"
-                          "local 16; load4; return; endproc; proc root 0; syscall %i; return; endproc",
-                          start, factor, call);
+        return Str_Format(
+            "proc main 24; local 8; const %s; store4; local 16; const 0; store4; local 12; const 3; store4;"
+            "again: local 16; local 16; load4; const root; call; cvfi; add; store4;"
+            "local 8; local 8; load4; const %s; mulf; store4;"
+            "local 12; local 12; load4; const 1; sub; store4; local 12; load4; const 0; gti again;"
+            "local 16; load4; return; endproc; proc root 0; syscall %i; return; endproc",
+            start, factor, call);
     };
     Check({
         {sumOfRoots(SYSCALL_SQRT, "100.0f", "100.0f"), "gives 1110."},

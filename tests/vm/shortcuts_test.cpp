@@ -85,8 +85,8 @@ TEST(Shortcuts, NaNsComeBackQuiet) {
                              static_cast<int>(gameSyscall_t::trap_Ceil)};
     TestVm core;
     for (const int call : CALLS) {
-        const std::string source = "proc main 16; local 28; load4; arg 8; syscall " + std::to_string(call) +
-                                   "; return; endproc";
+        const std::string source =
+            "proc main 16; local 28; load4; arg 8; syscall " + std::to_string(call) + "; return; endproc";
         for (const vmInterpret_t mode : {VMI_BYTECODE, VMI_COMPILED}) {
             vm_t* vm = core.Assemble(source, mode);
             for (const uint32_t nan : NANS) {

@@ -1,6 +1,7 @@
 #include "vm/shared_calls.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -21,6 +22,15 @@
 #include "vm/module.h"
 
 namespace {
+
+constexpr uint32_t QUIET_NAN_BIT = 0x400000;
+
+// A NaN comes back quiet, with its sign and payload, as from the rounding instruction that compiled code uses; the
+// hosts' libraries differ on a signalling one.
+intptr_t Rounded(float x, bool down) {
+    if (std::isnan(x)) return std::bit_cast<int32_t>(std::bit_cast<uint32_t>(x) | QUIET_NAN_BIT);
+    return VM_FloatResult(down ? std::floor(x) : std::ceil(x));
+}
 
 // A number that would be fatal further down. What a module gets wrong must only stop the module.
 template <class Enum>
@@ -165,8 +175,8 @@ std::optional<intptr_t> ServeAny(call_t call, const SyscallArgs& args) {
     case call_t::trap_Cos: return VM_FloatResult(Math_Cos(args.Float(1)));
     case call_t::trap_Atan2: return VM_FloatResult(Math_Atan2(args.Float(1), args.Float(2)));
     case call_t::trap_Sqrt: return VM_FloatResult(std::sqrt(args.Float(1)));
-    case call_t::trap_Floor: return VM_FloatResult(std::floor(args.Float(1)));
-    case call_t::trap_Ceil: return VM_FloatResult(std::ceil(args.Float(1)));
+    case call_t::trap_Floor: return Rounded(args.Float(1), true);
+    case call_t::trap_Ceil: return Rounded(args.Float(1), false);
     default: return {};
     }
 }

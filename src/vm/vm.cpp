@@ -53,8 +53,11 @@ bool LoadBytecode(vm_t& vm, vmInterpret_t interpret) {
     const std::optional<vmImage_t> image = VM_LoadYVM(vm);
     if (!image) return false;
 
-    const auto stackTop = static_cast<int32_t>(VM_DataSize(vm));
-    vm.stack = {stackTop, stackTop - VM_PROGRAM_STACK};
+    // The procedure that the engine calls names the argument area above its frame, as every procedure does its
+    // caller's: that area lies inside the region, and not beyond its end, where a load through the op-stack would wrap
+    // to the region's start and a direct one would not.
+    const auto regionTop = static_cast<int32_t>(VM_DataSize(vm));
+    vm.stack = {regionTop - VM_ARGUMENT_AREA, regionTop - VM_PROGRAM_STACK};
     vm.instructionCount = image->instructionCount;
     vm.codeLength = static_cast<int32_t>(image->code.size());
 

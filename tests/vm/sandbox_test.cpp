@@ -1,6 +1,7 @@
 // Hostile modules are refused, or stopped, or kept inside their data, under both engines.
 #include <gmock/gmock.h>
 
+#include "abi/game_calls.h"
 #include "base/text.h"
 #include "bytecode/assembler.h"
 #include "common/command.h"
@@ -172,6 +173,9 @@ TEST(Sandbox, StacksAreBounded) {
          "VM opStack overflow", "program tried to overflow opcode stack"},
         {Main("push; negi; return"), "gives 0."},
         {Main("const empty; call; return", "proc empty 8; endproc"), "gives 0."},
+        {Main("const big; call; return",
+              "proc big 65532; const empty; call; return; endproc; proc empty 65532; endproc"),
+         INTERPRETED, COMPILED},
     });
 }
 
@@ -185,7 +189,7 @@ TEST(Sandbox, AddressesStayInsideTheData) {
             {Main("const 0x20004; ignore; load1; return"), "gives 68.", READ},
             {Main("const 0x20004; goto use; pop; const 8; use: load1; return"), "gives 68.", READ},
             {Main("const 0x20004; goto use; pop; local 8; use: load1; return"), "gives 68.", READ},
-            {Main("local 44; const 0x40000000; add; load1; return"), "gives 68.", READ},
+            {Main("local 300; const 0x40000000; add; load1; return"), "gives 68.", READ},
             {Main("const 0x20004; goto use; pop; const 8; use: const 9; store1" + readBack), "gives 9.", WRITE},
             {Main("const 1; arg 8; syscall 1000; pop; const 0x20004; ignore; load1; return"), "gives 68.", READ},
             {Main("const 0x1ffff; ignore; negi; negi; const -1; store4; const 1; return"), "gives 1."},
@@ -205,7 +209,7 @@ TEST(Sandbox, AddressesStayInsideTheData) {
             {Main("const 4; load1; const 2; lsh; const 0x7fffff00; add; load4; return"), "gives 0.", READ},
 
             // A constant and a frame address that name the same word.
-            {Main("bss 0x17ff0; local 8; const 1; negi; store4; const 0x1ffd0; const 16; add; const 2; store4;"
+            {Main("bss 0x17ff0; local 8; const 1; negi; store4; const 0x1fed0; const 16; add; const 2; store4;"
                   "local 8; load4; return"),
              "gives 2."},
 
@@ -220,8 +224,21 @@ TEST(Sandbox, AddressesStayInsideTheData) {
         DATA_IS_MASKED);
 }
 
+// Deliberate, see docs/choices.md: the program stack starts an argument area below the region's top, so that what
+// the procedure that the engine calls names of the frame above its own lies inside the region. Past the region's end
+// a load or store through the op-stack wraps to its start, and one straight from a frame address would not.
+TEST(Sandbox, TheOutermostProcedureNamesOnlyTheRegion) {
+    Check(
+        {
+            {Main("local 100; const 100; add; const 7; store4; local 200; load4; return"), "gives 7."},
+            {Main("local 200; const 7; store4; local 100; const 100; add; load4; return"), "gives 7."},
+            {Main("local 44; const 7; store4; const 4; load4; return"), "gives 287454020."},
+        },
+        DATA_IS_MASKED);
+}
+
 // A loop keeps `local 8` and its counter in registers, while the word is also reached in other ways. In the frame
-// of main, `local 8` lies at 0x1ffe0.
+// of main, `local 8` lies at 0x1fee0.
 std::string Looped(const std::string& body, const std::string& behind = "") {
     return Main("bss 0x17ff0; local 8; const 5; store4; local 12; const 3; store4; again: " + body +
                     "; local 12; local 12; load4; const 1; sub; store4; local 12; load4; const 0; gti again;"
@@ -231,7 +248,7 @@ std::string Looped(const std::string& body, const std::string& behind = "") {
 
 // Deliberate, see docs/choices.md: words kept in registers see every write that reaches their frame.
 TEST(Sandbox, WordsKeptInRegistersSeeEveryWrite) {
-    const std::string hidden = "const 0x1ffe0; bcom; bcom";
+    const std::string hidden = "const 0x1fee0; bcom; bcom";
     const std::string poke = "proc poke 8; " + hidden + "; " + hidden +
                              "; load4; const 1; add; store4; const 0; return;"
                              "endproc";
@@ -243,9 +260,9 @@ TEST(Sandbox, WordsKeptInRegistersSeeEveryWrite) {
     Check(
         {
             {Looped(hidden + "; local 8; load4; const 2; add; store4"), "gives 11."},
-            {Looped("const 0x1ffd0; const 16; add; local 8; load4; const 2; add; store4"), "gives 11."},
+            {Looped("const 0x1fed0; const 16; add; local 8; load4; const 2; add; store4"), "gives 11."},
             {Looped("local 8; " + hidden + "; load4; const 1; add; store4"), "gives 8."},
-            {Looped("local 8; const 0x1ffd0; const 16; add; load4; const 1; add; store4"), "gives 8."},
+            {Looped("local 8; const 0x1fed0; const 16; add; load4; const 1; add; store4"), "gives 8."},
             {Looped("const poke; call; pop; local 8; local 8; load4; const 10; muli; store4", poke), "gives 6110."},
             {Looped("const relay; call; pop; local 8; local 8; load4; const 10; muli; store4", reachThrough),
              "gives 6110."},
@@ -253,8 +270,35 @@ TEST(Sandbox, WordsKeptInRegistersSeeEveryWrite) {
              "gives 6110."},
             {Looped(hidden + "; const 4; block_copy 4; local 8; local 8; load4; const 1; add; store4"),
              "gives 287454021."},
+
+            // The word's value waits on the op-stack while the word is written in another way.
+            {Looped("local 8; local 8; load4;" + hidden + "; const 100; store4; const 1; add; store4"), "gives 8."},
+            {Looped("local 8; local 8; load4; const 0x1fed0; const 16; add; const 100; store4; const 1; add; store4"),
+             "gives 8."},
+            {Looped("local 8; local 8; load4;" + hidden + "; const 4; block_copy 4; const 1; add; store4"), "gives 8."},
+            {Looped("local 8; local 8; load4;" + hidden + "; const 100; store4; const 1.0f; addf; store4"),
+             "gives 1077936128."},
         },
         DATA_IS_MASKED);
+}
+
+// Deliberate, see docs/choices.md: a procedure without a frame of its own that takes a square root or rounds reads
+// its argument from its caller's frame, where the caller may keep that word in a register.
+TEST(Sandbox, SystemCallsMadeInlineReadTheCallersWords) {
+    const auto sumOfRoots = [](int call, const char* start, const char* factor) {
+        return Str_Format(
+            "proc main 24; local 8; const %s; store4; local 16; const 0; store4; local 12; const 3; store4;"
+            "again: local 16; local 16; load4; const root; call; cvfi; add; store4;"
+            "local 8; local 8; load4; const %s; mulf; store4;"
+            "local 12; local 12; load4; const 1; sub; store4; local 12; load4; const 0; gti again;"
+            "local 16; load4; return; endproc; proc root 0; syscall %i; return; endproc",
+            start, factor, call);
+    };
+    Check({
+        {sumOfRoots(SYSCALL_SQRT, "100.0f", "100.0f"), "gives 1110."},
+        {sumOfRoots(static_cast<int>(gameSyscall_t::trap_Floor), "2.5f", "10.0f"), "gives 277."},
+        {sumOfRoots(static_cast<int>(gameSyscall_t::trap_Ceil), "2.5f", "10.0f"), "gives 278."},
+    });
 }
 
 // Deliberate, see docs/choices.md: a division without a result is a drop error in both engines.

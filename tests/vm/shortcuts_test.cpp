@@ -3,6 +3,7 @@
 
 #include <bit>
 
+#include "abi/game_calls.h"
 #include "bytecode/assembler.h"
 #include "vm/fixtures/test_vm.h"
 #include "vm/vm.h"
@@ -70,6 +71,27 @@ TEST(Shortcuts, DivisionsByPowersOfTwo) {
                     EXPECT_EQ(static_cast<int32_t>(VM_Call(vm, 0, dividend)), expected(dividend, divisor))
                         << dividend << " " << name << " " << divisor << " in mode " << mode;
                 }
+            }
+        }
+    }
+}
+
+// Deliberate, see docs/choices.md: rounding or taking the root of a NaN gives it back quiet, with its sign and payload,
+// whether the processor's instruction or the host's library computes it.
+TEST(Shortcuts, NaNsComeBackQuiet) {
+    constexpr uint32_t QUIET_BIT = 0x400000;
+    constexpr uint32_t NANS[] = {0x7f800001, 0xff812345, 0x7fc00007, 0xffffffff};
+    constexpr int CALLS[] = {SYSCALL_SQRT, static_cast<int>(gameSyscall_t::trap_Floor),
+                             static_cast<int>(gameSyscall_t::trap_Ceil)};
+    TestVm core;
+    for (const int call : CALLS) {
+        const std::string source =
+            "proc main 16; local 28; load4; arg 8; syscall " + std::to_string(call) + "; return; endproc";
+        for (const vmInterpret_t mode : {VMI_BYTECODE, VMI_COMPILED}) {
+            vm_t* vm = core.Assemble(source, mode);
+            for (const uint32_t nan : NANS) {
+                EXPECT_EQ(static_cast<uint32_t>(VM_Call(vm, 0, static_cast<int32_t>(nan))), nan | QUIET_BIT)
+                    << std::hex << nan << " through system call " << std::dec << call << " in mode " << mode;
             }
         }
     }

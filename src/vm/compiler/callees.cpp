@@ -10,6 +10,10 @@ namespace {
 
 constexpr int32_t UNKNOWN = -1;  // a value that no instruction of the straight path produced
 
+// A system call made inline reads its argument from the procedure's frame where the instruction finds it, which is the
+// caller's frame when the procedure has none of its own.
+constexpr int32_t INLINED_CALL_REACH = VM_FIRST_ARGUMENT + VM_WORD;
+
 // What a procedure does itself, before its callees are taken into account.
 struct procedure_t {
     size_t enter = 0;
@@ -53,8 +57,11 @@ private:
         if (!target || target->op != OP_CONST) {
             procedure.callsAny = true;
         } else if (target->value < 0) {
-            if (std::ranges::find(rules_.inlinedSystemCalls, ~target->value) == rules_.inlinedSystemCalls.end())
+            if (std::ranges::find(rules_.inlinedSystemCalls, ~target->value) == rules_.inlinedSystemCalls.end()) {
                 procedure.callsSystem = true;
+            } else {
+                procedure.reach = std::max(procedure.reach, Beyond(INLINED_CALL_REACH, procedure.frameSize));
+            }
         } else if (VM_CanCall(code_, static_cast<uint32_t>(target->value))) {
             procedure.callees.push_back(static_cast<size_t>(target->value));
         } else {

@@ -95,14 +95,29 @@ void RestoreHomes(generator_t& g) {
     }
 }
 
+// The program stack, already lowered by the frame, against its bottom; and the op-stack against the room that the
+// procedure needs.
+void CheckStacks(generator_t& g, uint8_t stackTop, int maxDepth) {
+    g.x86.Arithmetic(X86_CMP, stackTop, STACK_BOTTOM);
+    g.x86.Jump(X86_LESS, g.routines.traps[TRAP_PROGRAM_STACK]);
+    g.x86.Arithmetic(X86_CMP, REG_OP_STACK, OpStackLimit(maxDepth), X86_64_BITS);
+    g.x86.Jump(X86_ABOVE, g.routines.traps[TRAP_OP_STACK]);
+}
+
+// A procedure that only returns 0 takes no frame, but its entry is checked as any other's: a frame that would not fit
+// is an overflow all the same. One without a frame raises the bottom by a word, as MoveFrame does.
+void ReturnAtOnce(generator_t& g, const instruction_t& enter) {
+    g.next += 2;
+    g.x86.Op(X86_LEA, RAX, X86_Memory(REG_STACK_TOP, enter.value == 0 ? -VM_WORD : -enter.value));
+    CheckStacks(g, RAX, enter.maxDepth);
+    g.x86.LoadConstant(RAX, 0);
+    g.x86.Op(X86_RET);
+}
+
 void Enter(generator_t& g, const instruction_t& enter) {
     Gen_EmitRarePaths(g);
     g.homes.clear();
-    if (Gen_Peek(g, 0, OP_PUSH) && Gen_Peek(g, 1, OP_LEAVE)) {
-        g.next += 2;
-        g.x86.LoadConstant(RAX, 0);
-        return g.x86.Op(X86_RET);
-    }
+    if (Gen_Peek(g, 0, OP_PUSH) && Gen_Peek(g, 1, OP_LEAVE)) return ReturnAtOnce(g, enter);
 
     g.frameSize = enter.value;
     g.closingPush = enter.procedure;
@@ -111,10 +126,7 @@ void Enter(generator_t& g, const instruction_t& enter) {
     g.keepsCallersHomes = g.callees[enter.procedure].isConfined;
 
     MoveFrame(g, X86_SUB);
-    g.x86.Arithmetic(X86_CMP, REG_STACK_TOP, STACK_BOTTOM);
-    g.x86.Jump(X86_LESS, g.routines.traps[TRAP_PROGRAM_STACK]);
-    g.x86.Arithmetic(X86_CMP, REG_OP_STACK, OpStackLimit(enter.maxDepth), X86_64_BITS);
-    g.x86.Jump(X86_ABOVE, g.routines.traps[TRAP_OP_STACK]);
+    CheckStacks(g, REG_STACK_TOP, enter.maxDepth);
     SaveHomes(g);
 }
 

@@ -19,11 +19,18 @@ bool Traps(const generator_t& g) {
     return (g.checks & CHECK_DATA) && !g.vm.maskAddresses;
 }
 
+// A value read from a home and still waiting on the op-stack keeps what it was read as, when the home is loaded
+// again after a write that may have reached its word.
+void SetWaitingHomesAside(generator_t& g) {
+    for (const home_t& home : g.homes) g.operands.Detach(home.reg);
+}
+
 // Below the program stack's top an address lies inside the region, and in no procedure's frame. At or above it, the
 // access may reach a word that a procedure keeps in a register: this one's are written out first, and after a store
 // loaded again; a store beyond this frame tells the procedures further up by the flag. The address is in a register,
 // or a constant.
 void AccessNearFrames(generator_t& g, value_t address, trap_t trap, const std::function<void()>& access) {
+    if (trap == TRAP_WRITE) SetWaitingHomesAside(g);
     const bool isConstant = address.kind == VALUE_CONSTANT;
     const x86Label_t rare = g.x86.NewLabel();
     const x86Label_t back = g.x86.NewLabel();
@@ -304,6 +311,7 @@ void Gen_BlockCopy(generator_t& g, int32_t count) {
     g.operands.Move({VALUE_IN_GENERAL, RDX}, g.operands.Pop());
     g.operands.Move({VALUE_IN_GENERAL, RAX}, g.operands.Pop());
     g.x86.LoadConstant(RCX, count);
+    SetWaitingHomesAside(g);
     Gen_SpillHomes(g);
     g.x86.Call(g.routines.blockCopy);
     g.operands.ForgetVariables();

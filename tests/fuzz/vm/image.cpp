@@ -3,6 +3,7 @@
 #include "bytecode/assembler.h"
 #include "common/cvar.h"
 #include "fuzz/fuzzer.h"
+#include "fuzz/vm/failures.h"
 #include "vm/fixtures/evaluator.h"
 #include "vm/fixtures/random_program.h"
 #include "vm/fixtures/test_vm.h"
@@ -41,6 +42,7 @@ std::vector<std::vector<uint8_t>> Fuzz_Seeds() {
         data table; word on; target on)");
     std::vector seeds = {Image_Write(recursion, IMAGE_VERSION_1), Image_Write(recursion, IMAGE_VERSION_2)};
     for (uint32_t seed = 0; seed < 8; ++seed) seeds.push_back(Image_Write(Asm_Assemble(Test_RandomProgram(seed, 2))));
+    for (std::vector<uint8_t>& failure : Fuzz_VmFailures()) seeds.push_back(std::move(failure));
     return seeds;
 }
 

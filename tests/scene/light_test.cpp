@@ -51,4 +51,21 @@ TEST(Light, ACurvedPatchIsNotInTheShadeOfItsOwnTriangles) {
     EXPECT_GT(std::ranges::min(texels), StoredLevel(0.1f));
 }
 
+// Before it opens, a door stands on the floor, and nothing of its underside is open to light. In the closed room
+// without lamps, every ray of the bounce meets a surface that passes on its share of the ambient light.
+TEST(Light, TheFaceThatAModelRestsOnIsLitAsOnceItHasMovedAway) {
+    constexpr float AMBIENT = 0.25f;
+    const float ALBEDO = sceneMaterial_t{}.albedo.y;
+    mapScene_t scene = Test_Rooms();
+    scene.entities.push_back({.className = "door", .model = {{Scene_Box({{-20, -40, 0}, {20, 40, 60}})}}});
+    const sceneLook_t look = {.lighting = {.ambient = {AMBIENT, AMBIENT, AMBIENT}, .bounces = 1}};
+    const mapLumps_t lumps = MapWriter_CompileDrawn(scene, look);
+
+    const mapRange_t range = lumps.submodels.at(1).surfaces;
+    const std::span door = std::span{lumps.surfaces}.subspan(range.first, range.count);
+    const auto underside = std::ranges::find_if(door, [](const mapSurface_t& face) { return face.vectors[2].z < 0; });
+    ASSERT_NE(underside, door.end());
+    EXPECT_THAT(TexelsOf(lumps, *underside), testing::Each(StoredLevel(AMBIENT * ALBEDO)));
+}
+
 }  // namespace

@@ -15,6 +15,10 @@ struct chart_t {
 
     // A face goes on beyond its edges, so that those in one plane agree along them.
     std::function<surfacePoint_t(chartPlace_t place)> pointAt;
+
+    // How far back along its normal the surface's model may stand from where it is built: 0 for the world. A face of
+    // a mover that lies against something solid is seen only once it has moved away, and is lit as though it had.
+    float retreat = 0;
 };
 
 struct lattice_t {

@@ -193,6 +193,16 @@ void AddIndexedBlockers(baker_t& baker, const mapLumps_t& lumps, const mapSurfac
     }
 }
 
+// The depth along the normal of the model that the surface belongs to, or 0 for the world's.
+float ModelDepth(const mapLumps_t& lumps, int32_t surface, vector3_t normal) {
+    for (const mapSubmodel_t& model : std::span{lumps.submodels}.subspan(1)) {
+        if (surface < model.surfaces.first || surface - model.surfaces.first >= model.surfaces.count) continue;
+        const vector3_t size = model.bounds.maxs - model.bounds.mins;
+        return std::abs(normal.x) * size.x + std::abs(normal.y) * size.y + std::abs(normal.z) * size.z;
+    }
+    return 0;
+}
+
 // Only the world casts shadows: the other models move.
 void AddSurface(baker_t& baker, const mapLumps_t& lumps, int32_t number, const sceneLook_t& look) {
     const mapSurface_t& surface = lumps.surfaces[number];
@@ -201,6 +211,7 @@ void AddSurface(baker_t& baker, const mapLumps_t& lumps, int32_t number, const s
     chart_t chart = {number};
     if (surface.kind == MAPSURF_PLANAR) chart = Chart_OfFace(lumps, number);
     if (surface.kind == MAPSURF_PATCH) chart = Chart_OfPatch(number, PatchOf(lumps, surface));
+    if (surface.kind == MAPSURF_PLANAR) chart.retreat = ModelDepth(lumps, number, surface.vectors[2]);
 
     blocker_t blocker = {(shader.surfaceFlags & SURF_SKY) != 0, look.Material(shader.name).albedo, NO_CHART};
     if (chart.pointAt && !(shader.surfaceFlags & (SURF_NOLIGHTMAP | SURF_SKY))) {
@@ -283,14 +294,27 @@ vector3_t BouncedLight(const baker_t& baker, const surfacePoint_t& point, int ra
     return sum / static_cast<float>(rays);
 }
 
+// Where a point of the chart is lit: a little in front of it, or as far back as its model may stand where that lies
+// in something solid. None when it is shut in.
+std::optional<vector3_t> LitPosition(const baker_t& baker, const chart_t& chart, const surfacePoint_t& point) {
+    constexpr float FIRST_STEP_BACK = 1;
+    if (point.normal == vector3_t{}) return std::nullopt;
+    for (float back = 0; back <= chart.retreat; back = std::max(back * 2, FIRST_STEP_BACK)) {
+        const vector3_t position = point.position + point.normal * (SAMPLE_LIFT - back);
+        if (baker.isOpen(position)) return position;
+    }
+    return std::nullopt;
+}
+
 std::vector<lattice_t> SampleCharts(const baker_t& baker, float spacing, int spread, auto light) {
     std::vector<lattice_t> lattices(baker.charts.size());
     ForEachInParallel(lattices.size(), [&](size_t i) {
+        const chart_t& chart = baker.charts[i];
         lattices[i] =
-            Chart_Sample(baker.charts[i], spacing, spread, [&](surfacePoint_t point) -> std::optional<vector3_t> {
-                point.position += point.normal * SAMPLE_LIFT;
-                if (point.normal == vector3_t{} || !baker.isOpen(point.position)) return std::nullopt;
-                return light(point);
+            Chart_Sample(chart, spacing, spread, [&](const surfacePoint_t& point) -> std::optional<vector3_t> {
+                const std::optional position = LitPosition(baker, chart, point);
+                if (!position) return std::nullopt;
+                return light(surfacePoint_t{*position, point.normal});
             });
     });
     return lattices;

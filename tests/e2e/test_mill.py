@@ -30,6 +30,13 @@ LAMP_PERIOD_MSEC = 4000
 LAMP_LEFT_MSEC, LAMP_RIGHT_MSEC = 1000, 3000
 LAMP_NEAR_MSEC = 600  # either side of those, when the lamp is still well over to its side
 
+# The door rises its height less a lip into the wall above the doorway when a runner comes within 160 units, and takes
+# this long about it. Its underside shows over the doorway from the yard, out to where it goes up out of sight.
+DOOR_XS, DOOR_YS = (392, 408), (-64, 64)
+DOOR_RAISED_Z = 120
+DOOR_RISE_MSEC = 300
+DOOR_OPENS_X = 236  # a little nearer than it must be
+
 # The three water wheels, one of each kind of model file, turn round a y axis in a row across the cistern, each
 # 40 units in radius; their four paddles come round again every quarter of a turn, that is every second. Half of
 # that apart, the pictures differ most.
@@ -50,6 +57,16 @@ def region(eye, x, ys, zs):
     """As an ffmpeg crop of the pixels that show that upright rectangle at x."""
     (left, top), (right, bottom) = on_screen(eye, x, ys[1], zs[1]), on_screen(eye, x, ys[0], zs[0])
     return f"crop={int(right - left)}:{int(bottom - top)}:{int(left)}:{int(top)}"
+
+
+def level_region(eye, xs, ys, z):
+    """As an ffmpeg crop of pixels inside those that show that level rectangle above the eye, as far as they are in
+    the picture."""
+    left, bottom = on_screen(eye, xs[1], ys[1], z)
+    right, _ = on_screen(eye, xs[1], ys[0], z)
+    _, top = on_screen(eye, xs[0], 0, z)
+    top = max(top, 0) + 1
+    return f"crop={int(right - left) - 2}:{int(bottom - top) - 1}:{int(left) + 1}:{int(top)}"
 
 
 def pictures(client, name, scale, pixel_format, *crops):
@@ -116,6 +133,23 @@ class MillTest(EngineTest):
                     return near and brightness[lit] - brightness[1 - lit] > 30
                 wait_until(lit_as_the_lamp_stands, f"the lamp to light the wall it nears in mode {mode}")
         self.assertNotRegex(client.output, "(?i)couldn't load|could not load")
+        client.quit()
+
+    def test_the_raised_door_is_lit_from_below(self):
+        client = self.client("devmap mill", r_customWidth=WIDTH, r_customHeight=HEIGHT)
+        wait_until(lambda: "predicted" in client.run("where"), "the mill")
+        Window(TITLE)
+        player = Player(self, client)
+
+        # Near enough that the door opens and stays up; the capture follows a moment by which it has finished rising.
+        player.hold("shift", "w")
+        player.until(lambda x, y, z, time: x >= DOOR_OPENS_X, "the door to open")
+        player.release("w", "shift")
+        wait_until(lambda: player.where()[:3] == player.where()[:3], "the runner to stand")
+        x, y, z, stood = player.where()
+        player.until(lambda x, y, z, time: time >= stood + DOOR_RISE_MSEC, "the door to rise")
+        underside = colours(client, "door", level_region((x, y, z + 26), DOOR_XS, DOOR_YS, DOOR_RAISED_Z))[0]
+        self.assertGreater(sum(underside) / 3, 26, f"the door's underside from {x}: {underside}")
         client.quit()
 
     def test_a_player_runs_the_mill_by_the_keys(self):

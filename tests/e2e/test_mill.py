@@ -88,6 +88,12 @@ def colours(client, name, *crops):
     return [tuple(part) for part in pictures(client, name, "scale=1:1", "rgb24", *crops)]
 
 
+def redness(client, name, crop):
+    """How much the reddest pixel of that part of a screenshot has more red than blue."""
+    picture = pictures(client, name, "scale=iw:ih", "rgb24", crop)[0]
+    return max(picture[i] - picture[i + 2] for i in range(0, len(picture), 3))
+
+
 def mean_difference(a, b):
     return sum(abs(x - y) for x, y in zip(a, b)) / len(a)
 
@@ -150,6 +156,20 @@ class MillTest(EngineTest):
         player.until(lambda x, y, z, time: time >= stood + DOOR_RISE_MSEC, "the door to rise")
         underside = colours(client, "door", level_region((x, y, z + 26), DOOR_XS, DOOR_YS, DOOR_RAISED_Z))[0]
         self.assertGreater(sum(underside) / 3, 26, f"the door's underside from {x}: {underside}")
+        client.quit()
+
+    def test_the_menu_veils_the_view_without_what_is_drawn_over_it(self):
+        client = self.client("devmap mill", r_customWidth=WIDTH, r_customHeight=HEIGHT)
+        wait_until(lambda: "predicted" in client.run("where"), "the mill")
+        window = Window(TITLE)
+
+        # The stopwatch's orange figures, like the map's title, would show through the veil among the menu's words.
+        floor, stopwatch = "crop=200:40:220:320", "crop=120:24:260:305"
+        unveiled = sum(colours(client, "view", floor)[0])
+        self.assertGreater(redness(client, "view", stopwatch), 100, "the stopwatch")
+        window.press("Escape")
+        wait_until(lambda: sum(colours(client, "menu", floor)[0]) < unveiled / 2, "the menu's veil")
+        self.assertLess(redness(client, "menu", stopwatch), 20, "the stopwatch under the menu")
         client.quit()
 
     def test_a_player_runs_the_mill_by_the_keys(self):

@@ -141,7 +141,7 @@ class MillTest(EngineTest):
         self.assertNotRegex(client.output, "(?i)couldn't load|could not load")
         client.quit()
 
-    def test_the_raised_door_is_lit_from_below(self):
+    def test_near_the_door_its_raised_underside_is_lit_and_the_window_shows_only_the_screen(self):
         client = self.client("devmap mill", r_customWidth=WIDTH, r_customHeight=HEIGHT)
         wait_until(lambda: "predicted" in client.run("where"), "the mill")
         Window(TITLE)
@@ -154,8 +154,14 @@ class MillTest(EngineTest):
         wait_until(lambda: player.where()[:3] == player.where()[:3], "the runner to stand")
         x, y, z, stood = player.where()
         player.until(lambda x, y, z, time: time >= stood + DOOR_RISE_MSEC, "the door to rise")
-        underside = colours(client, "door", level_region((x, y, z + 26), DOOR_XS, DOOR_YS, DOOR_RAISED_Z))[0]
+        eye = (x, y, z + 26)
+        underside = colours(client, "door", level_region(eye, DOOR_XS, DOOR_YS, DOOR_RAISED_Z))[0]
         self.assertGreater(sum(underside) / 3, 26, f"the door's underside from {x}: {underside}")
+
+        # Seen this close and this far aside, the window still shows nothing of the wall round the screen.
+        window = pictures(client, "window", "scale=8:8", "rgb24", region(eye, WALL_X, *WINDOW))[0]
+        for cell in (tuple(window[i:i + 3]) for i in range(0, len(window), 3)):
+            self.assertTrue(is_mostly(cell, 0) or is_mostly(cell, 2), f"the window shows {cell} from {x}")
         client.quit()
 
     def test_the_menu_veils_the_view_without_what_is_drawn_over_it(self):

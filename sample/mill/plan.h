@@ -92,3 +92,5 @@ inline const sceneShader_t PORTAL_SHADER = {"textures/course/areaportal", CONTEN
 inline const sceneShader_t SCREEN_SHADER = {"textures/mill/screen", CONTENTS_SOLID, SURF_NOLIGHTMAP | SURF_NODLIGHT};
 inline const sceneShader_t WINDOW_SHADER = {"textures/mill/window", CONTENTS_SOLID, SURF_NOLIGHTMAP | SURF_NODLIGHT};
 inline const sceneShader_t TRIGGER_SHADER = {"textures/course/trigger", CONTENTS_TRIGGER, UNSEEN};
+inline const sceneShader_t GATE_SHADER = {"textures/mill/gate", CONTENTS_TRANSLUCENT, SURF_NOLIGHTMAP | SURF_NODLIGHT};
+inline const sceneShader_t PAD_SHADER = {"textures/mill/pad", CONTENTS_TRANSLUCENT};

@@ -1,4 +1,5 @@
 // What is drawn flat over the view.
+#include "abi/client.h"
 #include "cgame/game.h"
 #include "shared/drawing.h"
 
@@ -40,6 +41,9 @@ void DrawNotes() {
 }  // namespace
 
 void Display_Draw() {
+    // Under the veil of the menu it would show through the menu's own words.
+    if (SystemCall(trap_Key_GetCatcher) & CATCH_UI) return;
+
     const int32_t phase = game.runner.stats[STAT_RUN_PHASE];
     if (phase == RUN_WAITING) Draw_Text(0, BANNER_TOP, BANNER_HEIGHT, Game_Configstring(CFG_MESSAGE), COLOR_TEXT);
     if (phase == RUN_FINISHED) Draw_Text(0, BANNER_TOP, BANNER_HEIGHT, "Finished!", COLOR_FINISHED);

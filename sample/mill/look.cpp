@@ -24,6 +24,17 @@ sceneBrush_t Panel(const bounds_t& box, const sceneShader_t& shader) {
     return brush;
 }
 
+// Only its face that looks up is drawn, a little above the floor that it lies on.
+sceneBrush_t Plate(const bounds_t& area) {
+    constexpr float RAISE = 0.125f, THICKNESS = 1;
+    sceneBrush_t brush = Scene_Box(
+        {{area.mins.x, area.mins.y, area.mins.z - THICKNESS}, {area.maxs.x, area.maxs.y, area.mins.z + RAISE}},
+        PAD_SHADER);
+    for (sceneSide_t& side : brush.sides)
+        if (side.normal.z <= 0) side.shader.surfaceFlags |= SURF_NODRAW;
+    return brush;
+}
+
 // A vault over the halls, from the yard's end to the teleporter, in pieces whose arch rises higher towards the far
 // end. Where two pieces meet, the one that curves more across is cut into more strips along the seam.
 void AddVault(sceneModel_t& decor) {
@@ -63,7 +74,11 @@ sceneLook_t Mill_Look() {
         .fogs = {{"textures/course/depths", WATER}},
         .lighting = {.ambient = {0.16f, 0.15f, 0.15f}, .luxelSize = 16, .bounces = 1},
     };
-    look.decor.brushes = {Panel(SCREEN, SCREEN_SHADER), Panel(WINDOW, WINDOW_SHADER)};
+    // The teleporter shimmers where a runner steps into it, and the jump pad is a plate on the shelf.
+    const bounds_t gate = {TELEPORTER.mins + vector3_t{1, 0, 0},
+                           {TELEPORTER.mins.x + 2, TELEPORTER.maxs.y, TELEPORTER.maxs.z}};
+    look.decor.brushes = {Panel(SCREEN, SCREEN_SHADER), Panel(WINDOW, WINDOW_SHADER), Panel(gate, GATE_SHADER),
+                          Plate(JUMP_PAD)};
     AddVault(look.decor);
     return look;
 }

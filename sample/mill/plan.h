@@ -68,10 +68,13 @@ constexpr int LAMP_PERIOD_MSEC = 4000;
 constexpr vector3_t WHEEL_ROW = {1650, 0, 120};
 
 // Beside the door in the yard's far wall: on its right a screen that plays a clip, and on its left a window onto
-// what a camera close in front of the screen sees. The screen is the larger, so that the window shows only it.
+// what a camera close in front of the screen sees. The screen is the larger, so that the window shows only it: what
+// the window shows is a little larger than itself, by the camera's distance over the eye's, and shifted by the eye's
+// offset scaled the same, so the camera stands only a unit off the screen.
 constexpr bounds_t SCREEN = {{383, -124, 40}, {384, -68, 152}};
 constexpr bounds_t WINDOW = {{383, 76, 56}, {384, 116, 136}};
-constexpr vector3_t CAMERA = {352, -96, 96};
+constexpr vector3_t CAMERA = {SCREEN.mins.x - 1, (SCREEN.mins.y + SCREEN.maxs.y) / 2,
+                              (SCREEN.mins.z + SCREEN.maxs.z) / 2};
 
 constexpr int32_t UNSEEN = SURF_NODRAW | SURF_NONSOLID | SURF_NOLIGHTMAP;
 
@@ -89,3 +92,5 @@ inline const sceneShader_t PORTAL_SHADER = {"textures/course/areaportal", CONTEN
 inline const sceneShader_t SCREEN_SHADER = {"textures/mill/screen", CONTENTS_SOLID, SURF_NOLIGHTMAP | SURF_NODLIGHT};
 inline const sceneShader_t WINDOW_SHADER = {"textures/mill/window", CONTENTS_SOLID, SURF_NOLIGHTMAP | SURF_NODLIGHT};
 inline const sceneShader_t TRIGGER_SHADER = {"textures/course/trigger", CONTENTS_TRIGGER, UNSEEN};
+inline const sceneShader_t GATE_SHADER = {"textures/mill/gate", CONTENTS_TRANSLUCENT, SURF_NOLIGHTMAP | SURF_NODLIGHT};
+inline const sceneShader_t PAD_SHADER = {"textures/mill/pad", CONTENTS_TRANSLUCENT};

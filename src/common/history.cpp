@@ -49,15 +49,17 @@ void Com_LoadHistory() {
     if (history.loaded) return;
     history.loaded = true;
 
-    const auto file = com_hooks.readHomeFile(HISTORY_FILE, MAX_HISTORY_FILE);
-    if (!file) {
-        Com_Printf("Couldn't read %s.\n", HISTORY_FILE);
+    // Before the first line is entered there is no file, which is no fault.
+    const homeFile_t file = com_hooks.readHomeFile(HISTORY_FILE, MAX_HISTORY_FILE);
+    if (!file.text) {
+        if (file.exists) Com_Printf("Couldn't read %s.\n", HISTORY_FILE);
         return;
     }
 
-    const char* cursor = file->c_str();
+    const std::string& text = *file.text;
+    const char* cursor = text.c_str();
     while (history.lines.size() < MAX_HISTORY_LINES) {
-        const auto field = ReadEntry(cursor, file->c_str() + file->size());
+        const auto field = ReadEntry(cursor, text.c_str() + text.size());
         if (!field) break;
         history.lines.push_back(*field);
     }

@@ -8,6 +8,13 @@
 #include <string_view>
 #include <vector>
 
+// A file of the home game directory as it was read: not there at all, or there, with its text when it was read whole
+// within the limit.
+struct homeFile_t {
+    bool exists = false;
+    std::optional<std::string> text;
+};
+
 struct coreHooks_t {
     // A line that is neither command nor variable, already tokenized: for the modules, or else for the server.
     void (*unknownCommand)(const char* line) = [](const char*) {};
@@ -28,9 +35,7 @@ struct coreHooks_t {
     std::optional<std::string> (*readScript)(const char* name) = [](const char*) {
         return std::optional<std::string>{};
     };
-    std::optional<std::string> (*readHomeFile)(const char* name, size_t sizeLimit) = [](const char*, size_t) {
-        return std::optional<std::string>{};
-    };
+    homeFile_t (*readHomeFile)(const char* name, size_t sizeLimit) = [](const char*, size_t) { return homeFile_t{}; };
     bool (*writeHomeFile)(const char* name, std::string_view text) = [](const char*, std::string_view) {
         return false;
     };

@@ -118,13 +118,14 @@ std::optional<std::string> ReadScript(const char* name) {
     return file.Text();
 }
 
-std::optional<std::string> ReadHomeFile(const char* name, size_t sizeLimit) {
+homeFile_t ReadHomeFile(const char* name, size_t sizeLimit) {
     const File file = FS_Home_FOpenFileRead(name);
-    if (!file || static_cast<size_t>(file.Length()) > sizeLimit) return std::nullopt;
+    if (!file) return {};
+    if (static_cast<size_t>(file.Length()) > sizeLimit) return {true};
 
     std::string text(file.Length(), '\0');
-    if (FS_Read(Bytes_OfWritableArray(text), file) != file.Length()) return std::nullopt;
-    return text;
+    if (FS_Read(Bytes_OfWritableArray(text), file) != file.Length()) return {true};
+    return {true, text};
 }
 
 bool WriteHomeFile(const char* name, std::string_view text) {

@@ -165,6 +165,18 @@ TEST_F(Console, HistorySurvivesItsFileAndDamageToIt) {
     }
 }
 
+// A first start has no history file; one that is there and too long to read is reported.
+TEST_F(Console, HistoryIsMissedOnlyWhenItsFileCannotBeRead) {
+    editField_t field;
+    EXPECT_FALSE(Com_HistoryPrev(field));
+    EXPECT_EQ(Test_TakeOutput(), "");
+
+    core.AddFile("y3history", std::string(16800, '1'));
+    Com_ResetHistory();
+    EXPECT_FALSE(Com_HistoryPrev(field));
+    EXPECT_EQ(Test_TakeOutput(), "Couldn't read y3history.\n");
+}
+
 TEST_F(Console, EventsMergeMotionAndKeepTheirOrder) {
     Sys_QueEvent(1, SE_MOUSE, 1, 2);
     Sys_QueEvent(2, SE_MOUSE, 10, 20);

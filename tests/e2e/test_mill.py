@@ -30,6 +30,13 @@ LAMP_PERIOD_MSEC = 4000
 LAMP_LEFT_MSEC, LAMP_RIGHT_MSEC = 1000, 3000
 LAMP_NEAR_MSEC = 600  # either side of those, when the lamp is still well over to its side
 
+# The door rises its height less a lip into the wall above the doorway when a runner comes within 160 units, and takes
+# this long about it. Its underside shows over the doorway from the yard, out to where it goes up out of sight.
+DOOR_XS, DOOR_YS = (392, 408), (-64, 64)
+DOOR_RAISED_Z = 120
+DOOR_RISE_MSEC = 300
+DOOR_OPENS_X = 236  # a little nearer than it must be
+
 # The three water wheels, one of each kind of model file, turn round a y axis in a row across the cistern, each
 # 40 units in radius; their four paddles come round again every quarter of a turn, that is every second. Half of
 # that apart, the pictures differ most.
@@ -52,6 +59,16 @@ def region(eye, x, ys, zs):
     return f"crop={int(right - left)}:{int(bottom - top)}:{int(left)}:{int(top)}"
 
 
+def level_region(eye, xs, ys, z):
+    """As an ffmpeg crop of pixels inside those that show that level rectangle above the eye, as far as they are in
+    the picture."""
+    left, bottom = on_screen(eye, xs[1], ys[1], z)
+    right, _ = on_screen(eye, xs[1], ys[0], z)
+    _, top = on_screen(eye, xs[0], 0, z)
+    top = max(top, 0) + 1
+    return f"crop={int(right - left) - 2}:{int(bottom - top) - 1}:{int(left) + 1}:{int(top)}"
+
+
 def pictures(client, name, scale, pixel_format, *crops):
     """Parts of a screenshot, shrunk as ffmpeg shrinks them, as bytes."""
     path = client.game / "screenshots" / f"{name}.jpg"
@@ -69,6 +86,12 @@ def pictures(client, name, scale, pixel_format, *crops):
 def colours(client, name, *crops):
     """The mean colour of each part of a screenshot."""
     return [tuple(part) for part in pictures(client, name, "scale=1:1", "rgb24", *crops)]
+
+
+def redness(client, name, crop):
+    """How much the reddest pixel of that part of a screenshot has more red than blue."""
+    picture = pictures(client, name, "scale=iw:ih", "rgb24", crop)[0]
+    return max(picture[i] - picture[i + 2] for i in range(0, len(picture), 3))
 
 
 def mean_difference(a, b):
@@ -116,6 +139,43 @@ class MillTest(EngineTest):
                     return near and brightness[lit] - brightness[1 - lit] > 30
                 wait_until(lit_as_the_lamp_stands, f"the lamp to light the wall it nears in mode {mode}")
         self.assertNotRegex(client.output, "(?i)couldn't load|could not load")
+        client.quit()
+
+    def test_near_the_door_its_raised_underside_is_lit_and_the_window_shows_only_the_screen(self):
+        client = self.client("devmap mill", r_customWidth=WIDTH, r_customHeight=HEIGHT)
+        wait_until(lambda: "predicted" in client.run("where"), "the mill")
+        Window(TITLE)
+        player = Player(self, client)
+
+        # Near enough that the door opens and stays up; the capture follows a moment by which it has finished rising.
+        player.hold("shift", "w")
+        player.until(lambda x, y, z, time: x >= DOOR_OPENS_X, "the door to open")
+        player.release("w", "shift")
+        wait_until(lambda: player.where()[:3] == player.where()[:3], "the runner to stand")
+        x, y, z, stood = player.where()
+        player.until(lambda x, y, z, time: time >= stood + DOOR_RISE_MSEC, "the door to rise")
+        eye = (x, y, z + 26)
+        underside = colours(client, "door", level_region(eye, DOOR_XS, DOOR_YS, DOOR_RAISED_Z))[0]
+        self.assertGreater(sum(underside) / 3, 26, f"the door's underside from {x}: {underside}")
+
+        # Seen this close and this far aside, the window still shows nothing of the wall round the screen.
+        window = pictures(client, "window", "scale=8:8", "rgb24", region(eye, WALL_X, *WINDOW))[0]
+        for cell in (tuple(window[i:i + 3]) for i in range(0, len(window), 3)):
+            self.assertTrue(is_mostly(cell, 0) or is_mostly(cell, 2), f"the window shows {cell} from {x}")
+        client.quit()
+
+    def test_the_menu_veils_the_view_without_what_is_drawn_over_it(self):
+        client = self.client("devmap mill", r_customWidth=WIDTH, r_customHeight=HEIGHT)
+        wait_until(lambda: "predicted" in client.run("where"), "the mill")
+        window = Window(TITLE)
+
+        # The stopwatch's orange figures, like the map's title, would show through the veil among the menu's words.
+        floor, stopwatch = "crop=200:40:220:320", "crop=120:24:260:305"
+        unveiled = sum(colours(client, "view", floor)[0])
+        self.assertGreater(redness(client, "view", stopwatch), 100, "the stopwatch")
+        window.press("Escape")
+        wait_until(lambda: sum(colours(client, "menu", floor)[0]) < unveiled / 2, "the menu's veil")
+        self.assertLess(redness(client, "menu", stopwatch), 20, "the stopwatch under the menu")
         client.quit()
 
     def test_a_player_runs_the_mill_by_the_keys(self):

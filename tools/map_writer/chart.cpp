@@ -21,6 +21,24 @@ void Cover(lattice_t& lattice, const chart_t& chart) {
     }
 }
 
+// The mean of the answers over the square of that side round the place.
+std::optional<vector3_t> SampleOver(const chart_t& chart, chartPlace_t center, float side, int spread,
+                                    const std::function<std::optional<vector3_t>(surfacePoint_t)>& light) {
+    const float step = side / static_cast<float>(spread);
+    const auto offset = [&](int index) { return (static_cast<float>(index) + 0.5f) * step - side / 2; };
+
+    vector3_t sum = {};
+    int count = 0;
+    for (int i = 0; i < spread * spread; ++i) {
+        const std::optional answer =
+            light(chart.pointAt({center[0] + offset(i % spread), center[1] + offset(i / spread)}));
+        sum += answer.value_or(vector3_t{});
+        count += answer.has_value();
+    }
+    if (count == 0) return std::nullopt;
+    return sum / static_cast<float>(count);
+}
+
 // The known samples grow over the others, a ring at a time.
 void FillGaps(const lattice_t& lattice, std::vector<std::optional<vector3_t>>& samples) {
     for (bool grew = true; grew;) {
@@ -98,14 +116,15 @@ chart_t Chart_OfPatch(int32_t surface, const scenePatch_t& patch) {
     return chart;
 }
 
-lattice_t Chart_Sample(const chart_t& chart, float spacing,
+lattice_t Chart_Sample(const chart_t& chart, float spacing, int spread,
                        const std::function<std::optional<vector3_t>(surfacePoint_t)>& light) {
     lattice_t lattice = {spacing};
     for (Cover(lattice, chart); std::max(lattice.width, lattice.height) > LIGHTMAP_SIDE; Cover(lattice, chart))
         lattice.spacing *= 2;
 
     std::vector<std::optional<vector3_t>> samples;
-    for (int i = 0; i < lattice.width * lattice.height; ++i) samples.push_back(light(chart.pointAt(lattice.Place(i))));
+    for (int i = 0; i < lattice.width * lattice.height; ++i)
+        samples.push_back(SampleOver(chart, lattice.Place(i), lattice.spacing, spread, light));
     FillGaps(lattice, samples);
 
     for (const std::optional<vector3_t>& sample : samples) lattice.values.push_back(sample.value_or(vector3_t{}));

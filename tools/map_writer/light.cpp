@@ -19,7 +19,14 @@ constexpr float STORED_WHITE = 64;
 constexpr float DISPLAY_GAMMA = 2.2f;
 
 constexpr float SAMPLE_LIFT = 0.75f;
-constexpr int PATCH_STEPS = 4;  // between two control points, for shadows
+
+// The triangles that stand for a patch in the shadows keep this close to its curve, well within the samples' lift:
+// were they further off, the samples between their corners would lie behind them, in their shade.
+constexpr float PATCH_TOLERANCE = SAMPLE_LIFT / 3;
+constexpr int MOST_PATCH_STEPS = 64;  // between two control points
+
+// Across a luxel, either way, so that a shadow's edge falls across the lightmap smoothly rather than in steps.
+constexpr int DIRECT_SPREAD = 2;
 
 constexpr int SUN_RAYS = 4;
 constexpr float SUN_RADIUS = 0.012f;  // over its distance
@@ -93,8 +100,69 @@ scenePatch_t PatchOf(const mapLumps_t& lumps, const mapSurface_t& surface) {
     return patch;
 }
 
+// The steps between two control points along a row and along a column.
+using patchSteps_t = std::array<int, 2>;
+
+// How far the edges of the triangles over a grid of that many steps stray from the patch at their middles, along its
+// normal: the edges along its rows, those along its columns, and the diagonals of the cells.
+struct patchStray_t {
+    float alongRows = 0;
+    float alongColumns = 0;
+    float diagonals = 0;
+};
+
+// The cells of the grid, across and down.
+std::array<int, 2> PatchCells(const mapSurface_t& surface, patchSteps_t steps) {
+    return {(surface.patchWidth - 1) * steps[0], (surface.patchHeight - 1) * steps[1]};
+}
+
+patchStray_t PatchStray(const mapSurface_t& surface, const chart_t& chart, patchSteps_t steps) {
+    const std::array cells = PatchCells(surface, steps);
+    const int columns = cells[0], rows = cells[1];
+    const chartPlace_t end = chart.vertexPlaces.back();
+    const auto at = [&](float column, float row) {
+        return chart.pointAt({end[0] * column / static_cast<float>(columns), end[1] * row / static_cast<float>(rows)});
+    };
+    const auto stray = [](const surfacePoint_t& middle, const surfacePoint_t& a, const surfacePoint_t& b) {
+        return std::abs(Vec3_Dot(middle.position - (a.position + b.position) * 0.5f, middle.normal));
+    };
+
+    patchStray_t most;
+    for (int row = 0; row <= rows; ++row) {
+        for (int column = 0; column <= columns; ++column) {
+            const auto x = static_cast<float>(column), y = static_cast<float>(row);
+            if (column < columns)
+                most.alongRows = std::max(most.alongRows, stray(at(x + 0.5f, y), at(x, y), at(x + 1, y)));
+            if (row < rows)
+                most.alongColumns = std::max(most.alongColumns, stray(at(x, y + 0.5f), at(x, y), at(x, y + 1)));
+            if (column < columns && row < rows)
+                most.diagonals = std::max(most.diagonals, stray(at(x + 0.5f, y + 0.5f), at(x + 1, y), at(x, y + 1)));
+        }
+    }
+    return most;
+}
+
+// Steps are doubled along whichever way the triangles stray too far, and where only the diagonals do, along the
+// way that the cells are the longer.
+patchSteps_t PatchSteps(const mapSurface_t& surface, const chart_t& chart) {
+    const chartPlace_t end = chart.vertexPlaces.back();
+    patchSteps_t steps = {1, 1};
+    for (;;) {
+        const patchStray_t stray = PatchStray(surface, chart, steps);
+        std::array grow = {stray.alongRows > PATCH_TOLERANCE, stray.alongColumns > PATCH_TOLERANCE};
+        if (!grow[0] && !grow[1] && stray.diagonals > PATCH_TOLERANCE) {
+            const auto [columns, rows] = PatchCells(surface, steps);
+            grow[end[0] / static_cast<float>(columns) >= end[1] / static_cast<float>(rows) ? 0 : 1] = true;
+        }
+        for (int way = 0; way < 2; ++way) grow[way] = grow[way] && steps[way] < MOST_PATCH_STEPS;
+        if (!grow[0] && !grow[1]) return steps;
+        for (int way = 0; way < 2; ++way) steps[way] *= grow[way] ? 2 : 1;
+    }
+}
+
 void AddPatchBlockers(baker_t& baker, const mapSurface_t& surface, const chart_t& chart, blocker_t blocker) {
-    const int columns = (surface.patchWidth - 1) * PATCH_STEPS, rows = (surface.patchHeight - 1) * PATCH_STEPS;
+    const std::array cells = PatchCells(surface, PatchSteps(surface, chart));
+    const int columns = cells[0], rows = cells[1];
     const auto place = [&](int column, int row) {
         const auto share = [](int index, int count) { return static_cast<float>(index) / static_cast<float>(count); };
         return chartPlace_t{chart.vertexPlaces.back()[0] * share(column, columns),
@@ -125,6 +193,16 @@ void AddIndexedBlockers(baker_t& baker, const mapLumps_t& lumps, const mapSurfac
     }
 }
 
+// The depth along the normal of the model that the surface belongs to, or 0 for the world's.
+float ModelDepth(const mapLumps_t& lumps, int32_t surface, vector3_t normal) {
+    for (const mapSubmodel_t& model : std::span{lumps.submodels}.subspan(1)) {
+        if (surface < model.surfaces.first || surface - model.surfaces.first >= model.surfaces.count) continue;
+        const vector3_t size = model.bounds.maxs - model.bounds.mins;
+        return std::abs(normal.x) * size.x + std::abs(normal.y) * size.y + std::abs(normal.z) * size.z;
+    }
+    return 0;
+}
+
 // Only the world casts shadows: the other models move.
 void AddSurface(baker_t& baker, const mapLumps_t& lumps, int32_t number, const sceneLook_t& look) {
     const mapSurface_t& surface = lumps.surfaces[number];
@@ -133,6 +211,7 @@ void AddSurface(baker_t& baker, const mapLumps_t& lumps, int32_t number, const s
     chart_t chart = {number};
     if (surface.kind == MAPSURF_PLANAR) chart = Chart_OfFace(lumps, number);
     if (surface.kind == MAPSURF_PATCH) chart = Chart_OfPatch(number, PatchOf(lumps, surface));
+    if (surface.kind == MAPSURF_PLANAR) chart.retreat = ModelDepth(lumps, number, surface.vectors[2]);
 
     blocker_t blocker = {(shader.surfaceFlags & SURF_SKY) != 0, look.Material(shader.name).albedo, NO_CHART};
     if (chart.pointAt && !(shader.surfaceFlags & (SURF_NOLIGHTMAP | SURF_SKY))) {
@@ -215,26 +294,40 @@ vector3_t BouncedLight(const baker_t& baker, const surfacePoint_t& point, int ra
     return sum / static_cast<float>(rays);
 }
 
-std::vector<lattice_t> SampleCharts(const baker_t& baker, float spacing, auto light) {
+// Where a point of the chart is lit: a little in front of it, or as far back as its model may stand where that lies
+// in something solid. None when it is shut in.
+std::optional<vector3_t> LitPosition(const baker_t& baker, const chart_t& chart, const surfacePoint_t& point) {
+    constexpr float FIRST_STEP_BACK = 1;
+    if (point.normal == vector3_t{}) return std::nullopt;
+    for (float back = 0; back <= chart.retreat; back = std::max(back * 2, FIRST_STEP_BACK)) {
+        const vector3_t position = point.position + point.normal * (SAMPLE_LIFT - back);
+        if (baker.isOpen(position)) return position;
+    }
+    return std::nullopt;
+}
+
+std::vector<lattice_t> SampleCharts(const baker_t& baker, float spacing, int spread, auto light) {
     std::vector<lattice_t> lattices(baker.charts.size());
     ForEachInParallel(lattices.size(), [&](size_t i) {
-        lattices[i] = Chart_Sample(baker.charts[i], spacing, [&](surfacePoint_t point) -> std::optional<vector3_t> {
-            point.position += point.normal * SAMPLE_LIFT;
-            if (point.normal == vector3_t{} || !baker.isOpen(point.position)) return std::nullopt;
-            return light(point);
-        });
+        const chart_t& chart = baker.charts[i];
+        lattices[i] =
+            Chart_Sample(chart, spacing, spread, [&](const surfacePoint_t& point) -> std::optional<vector3_t> {
+                const std::optional position = LitPosition(baker, chart, point);
+                if (!position) return std::nullopt;
+                return light(surfacePoint_t{*position, point.normal});
+            });
     });
     return lattices;
 }
 
 void Bake(baker_t& baker) {
     const sceneLighting_t& lighting = baker.lighting;
-    baker.direct =
-        SampleCharts(baker, lighting.luxelSize, [&](const surfacePoint_t& point) { return DirectLight(baker, point); });
+    baker.direct = SampleCharts(baker, lighting.luxelSize, DIRECT_SPREAD,
+                                [&](const surfacePoint_t& point) { return DirectLight(baker, point); });
 
     for (int bounce = 1; bounce <= lighting.bounces; ++bounce) {
         const int rays = bounce == lighting.bounces ? LAST_BOUNCE_RAYS : EARLY_BOUNCE_RAYS;
-        baker.bounced = SampleCharts(baker, lighting.luxelSize * LUXELS_PER_BOUNCE_SAMPLE,
+        baker.bounced = SampleCharts(baker, lighting.luxelSize * LUXELS_PER_BOUNCE_SAMPLE, 1,
                                      [&](const surfacePoint_t& point) { return BouncedLight(baker, point, rays); });
     }
 }

@@ -146,7 +146,8 @@ TEST_F(FileSystem, HandlesOutliveRestartsAndBelongToTheirOwner) {
     EXPECT_EQ(files.size(), 63u);
 }
 
-// Deliberate, see docs/choices.md: names are refused before any system call, both names of a rename included.
+// Deliberate, see docs/choices.md: names are refused before any system call, both names of a rename included; the
+// engine's own write of an archive is fatal.
 TEST_F(FileSystem, HostileNamesChangeNothing) {
     Put("outside.txt", "secret");
     Put("base/source.txt", "text");

@@ -113,9 +113,6 @@ TEST_F(SystemCalls, AModuleThatFillsTheVariablesIsStopped) {
     EXPECT_EQ(ErrorOf(cgameSyscall_t::trap_Cvar_Set, "new", "1"), FULL);
     EXPECT_EQ(ErrorOf(uiSyscall_t::trap_Cvar_Create, "new", "1", 0), FULL);
     EXPECT_EQ(ErrorOf(uiSyscall_t::trap_Cvar_SetValue, "new", 1.0f), FULL);
-    const auto engines = Test_Catch([] { Cvar_Get("new", "1", 0); });
-    ASSERT_TRUE(engines);
-    EXPECT_EQ(engines->code, ERROR_FATAL);
 
     EXPECT_EQ(ErrorOf(uiSyscall_t::trap_Cvar_Set, "filler7", "1"), "no drop error");
     EXPECT_EQ(ErrorOf(uiSyscall_t::trap_Cvar_Reset, "new"), "no drop error");

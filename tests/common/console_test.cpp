@@ -32,7 +32,7 @@ TEST_F(Console, LinesAreCutAndRun) {
         {"echo a;echo \"b;c\"", "a\nb;c\n"},
         {"echo a // b; echo c\necho http://d", "a\nhttp://d\n"},
         {"/* x;\ny */ echo a/*z*/", "a\n"},
-        {"echo \"" + std::string(1018, 'x') + "echo tail\"", std::string(1017, 'x') + '\n'},
+        {"echo \"" + std::string(1017, 'x') + "echo tail\"", std::string(1017, 'x') + '\n'},
         {"set a \"echo in\"; vstr a; wait 0; echo out", "in\nout\n"},
         {"set t 3; toggle t 1 2 3; t", "\"t\" is:\"1^7\" default:\"3^7\"\n"},
         {"set b 8; varfunc add b 5 0 10; varfunc div b 0; varfunc div b 4; b",

@@ -155,6 +155,7 @@ TEST_F(MessagesTest, AServerSetsOnlyWhatItMay) {
     EXPECT_GT(Cvar_FreeRecords(), 100);
 }
 
+// Deliberate, see docs/choices.md: the two nudges keep their opposite signs.
 TEST_F(MessagesTest, TheClockFollowsTheSnapshots) {
     Test_Run("activeAction \"echo arrived\"");
     server.Accept();

@@ -83,7 +83,7 @@ TEST_F(BotCalls, ChatTextsAreChangedInTheModulesMemory) {
     std::array<char, 161> shorthand = {};
     for (size_t i = 0; i + 1 < shorthand.size(); ++i) shorthand[i] = i % 2 == 0 ? 'u' : ' ';
     const int32_t grown = game.Put(shorthand);
-    game.Put(std::array<char, MAX_MESSAGE_SIZE>{});
+    game.Put(std::array<char, MAX_MESSAGE_SIZE>{});  // the room that it grows into
     game.Call(trap_BotNormalizeSynonyms, {grown, CONTEXT_NORMAL});
     EXPECT_EQ(Text(grown).size(), size_t{MAX_MESSAGE_SIZE - 1});
     EXPECT_TRUE(Text(grown).starts_with("everyone u everyone")) << Text(grown);  // each search skips one

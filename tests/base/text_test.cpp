@@ -64,6 +64,7 @@ TEST_F(Text, PathsAreTakenApartAndGuarded) {
     EXPECT_STREQ(Path_Extension("dir.v2/file"), "");
     EXPECT_EQ(Path_RemoveExtension("a/b.tar.gz"), "a/b.tar");
     EXPECT_EQ(Path_Hash("Textures\\Wall.tga", 1024), Path_Hash("textures/wall", 1024));
+    EXPECT_EQ(Path_Hash("maps/a.bsp", 1024), Path_Hash("maps/a.v2/b.aas", 1024));  // all from the first '.'
     for (const char* name : {"x.DLL", "lib.SO.6", "a.pk3", "vm/ui.yvm"})
         EXPECT_NE(Path_GuardedExtension(name, false), "");
     for (const char* name : {"a.so.10", "dll", "a.pk3"}) EXPECT_EQ(Path_GuardedExtension(name, true), "");

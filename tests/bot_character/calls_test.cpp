@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "botlib/ai/characters.h"
 #include "botlib/ai/chat.h"
+#include "botlib/variables.h"
 #include "course/course.h"
 #include "filesystem/files.h"
 #include "game_host/puppet.h"
@@ -20,6 +21,8 @@ using enum gameSyscall_t;
 using testing::HasSubstr;
 
 using buffer_t = std::array<char, MAX_MESSAGE_SIZE>;
+
+constexpr int CONTEXT_NORMAL = 1;
 
 void WriteBotFile(const char* name, std::string_view text) {
     FS_WriteFile(Str_FormatTemp("botfiles/%s", name), Bytes_OfText(text));
@@ -72,6 +75,25 @@ TEST_F(BotCalls, ChatTextsAreChangedInTheModulesMemory) {
     game.Call(trap_BotCollapseWhiteSpace, {text});
     EXPECT_EQ(Text(text), "many blanks");
     EXPECT_EQ(game.Call(trap_BotFindSubstring, {text, game.Put("BLANK"), 0}), 5);
+
+    // Synonyms grow a short text up to a message's room, and the end of the module's memory cuts it sooner.
+    WriteBotFile("grow.c", R"(1 { [("everyone", 1), ("u", 0)] })");
+    BotLibVarAssign("synfile", "grow.c");
+    ASSERT_EQ(BotSetupChat(), BOTLIB_ERR_NONE);
+    std::array<char, 161> shorthand = {};
+    for (size_t i = 0; i + 1 < shorthand.size(); ++i) shorthand[i] = i % 2 == 0 ? 'u' : ' ';
+    const int32_t grown = game.Put(shorthand);
+    game.Put(std::array<char, MAX_MESSAGE_SIZE>{});  // the room that it grows into
+    game.Call(trap_BotNormalizeSynonyms, {grown, CONTEXT_NORMAL});
+    EXPECT_EQ(Text(grown).size(), size_t{MAX_MESSAGE_SIZE - 1});
+    EXPECT_TRUE(Text(grown).starts_with("everyone u everyone")) << Text(grown);  // each search skips one
+
+    const int32_t last = game.DataSize() - 20;
+    constexpr char few[] = "u u u";
+    std::ranges::copy(few, &game.At<char>(last));
+    game.Call(trap_BotNormalizeSynonyms, {last, CONTEXT_NORMAL});
+    EXPECT_EQ(Text(last), "everyone u everyon");
+    BotLibVarAssign("synfile", "syn.c");
 
     bot_match_t match = {};
     std::strcpy(match.matchText, "text");

@@ -4,6 +4,7 @@
 
 #include "base/bytes.h"
 #include "client/client.h"
+#include "client/connection/connection.h"
 #include "client/state.h"
 #include "client_fixture/test_client.h"
 #include "common/keys.h"
@@ -101,6 +102,17 @@ TEST(Connection, RequestsAreRepeatedAndShedWhatDoesNotFit) {
 
     Test_Run("rconAddress localhost; rconPassword \"a b\"; rcon say \"x  y\"");
     EXPECT_EQ(NextRequest(false), std::string{"rcon \"a b\" say \"x  y\""} + '\0');
+
+    // One identity for the run, salted with each server's address.
+    const auto guidFor = [](const char* server) {
+        const netadr_t address = Address(server);
+        CL_UpdateIdentity(&address);
+        return std::string{Cvar_GetStringValue("cl_guid")};
+    };
+    const std::string first = guidFor("203.0.113.1:27960");
+    EXPECT_EQ(first.size(), 32u);
+    EXPECT_NE(guidFor("203.0.113.2:27960"), first);
+    EXPECT_EQ(guidFor("203.0.113.1:27960"), first);
 }
 
 TEST(Connection, ReliableCommandsGoOutOnceAcknowledgedOrOverflow) {

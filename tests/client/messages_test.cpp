@@ -155,6 +155,28 @@ TEST_F(MessagesTest, AServerSetsOnlyWhatItMay) {
     EXPECT_GT(Cvar_FreeRecords(), 100);
 }
 
+// Deliberate, see docs/choices.md: a block that was not asked for ends the message.
+TEST_F(MessagesTest, ADownloadBlockThatWasNotAskedForEndsTheMessage) {
+    server.StartGame();
+    const int next = connection.serverCommands.sequence + 1;
+    const auto unasked = [&] {
+        server.Send([&](msg_t& message) {
+            MSG_WriteByte(message, svc_download);
+            MSG_WriteShort(message, 0);
+            MSG_WriteLong(message, 2);
+            MSG_WriteShort(message, 2);
+            MSG_WriteData(message, std::array<uint8_t, 2>{0xff, 0xff});
+            Test_WriteCommand(message, next, "print after");
+        });
+    };
+    EXPECT_EQ(Test_ErrorOf(unasked), "no error");
+    EXPECT_THAT(Test_TakeOutput(), HasSubstr("no download was requested"));
+    EXPECT_LT(connection.serverCommands.sequence, next);
+    Test_Frames(1);
+    EXPECT_THAT(server.TakeCommands(), HasSubstr("stopdl"));
+}
+
+// Deliberate, see docs/choices.md: the two nudges keep their opposite signs.
 TEST_F(MessagesTest, TheClockFollowsTheSnapshots) {
     Test_Run("activeAction \"echo arrived\"");
     server.Accept();

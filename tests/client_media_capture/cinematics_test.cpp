@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "abi/keys.h"
 #include "base/text.h"
 #include "client/cinematics/cinematics.h"
+#include "client/cinematics/roq.h"
 #include "client/state.h"
 #include "client_fixture/test_client.h"
 #include "client_media_capture/roq_writer.h"
@@ -88,6 +91,27 @@ TEST_F(Cinematics, BrokenVideosEndAndGiveBackTheirHandles) {
     EXPECT_EQ(CIN_PlayCinematic("good.roq", 0, 0, 1, 1, 0), 0);
     EXPECT_EQ(CIN_PlayCinematic("video/good.roq", 0, 0, 1, 1, 0), 0);
     EXPECT_EQ(CIN_PlayCinematic("missing.roq", 0, 0, 1, 1, 0), -1);
+}
+
+// One cell, and room for the blocks that follow it.
+std::vector<uint8_t> CodebookBody(int blocks) {
+    std::vector<uint8_t> body = {200, 200, 200, 200, 128, 128};
+    body.resize(body.size() + size_t{4} * blocks);
+    return body;
+}
+
+// Deliberate, see docs/choices.md: a count of 0 blocks is 256 when the chunk holds exactly 256.
+TEST(Codebooks, NoBlocksCountAsAllWhereTheChunkHoldsThem) {
+    constexpr uint16_t ONE_CELL_NO_BLOCKS = 0x0100;
+    const auto full = std::make_unique<roqDecoder_t>();
+    ASSERT_TRUE(RoQ_ReadCodebook(*full, CodebookBody(256), ONE_CELL_NO_BLOCKS));
+    EXPECT_GT(full->cells[0][0], 0);
+    EXPECT_TRUE(std::ranges::equal(std::span{full->blocks[255]}.first(4), std::span{full->cells[0]}.first(4)));
+
+    const auto few = std::make_unique<roqDecoder_t>();
+    ASSERT_TRUE(RoQ_ReadCodebook(*few, CodebookBody(3), ONE_CELL_NO_BLOCKS));
+    EXPECT_GT(few->cells[0][0], 0);
+    EXPECT_EQ(few->blocks[0][0], 0);
 }
 
 TEST_F(Cinematics, TheEndHoldsItsLastPictureUntilEscapeAndOthersRunTheNextMap) {

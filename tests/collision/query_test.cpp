@@ -56,6 +56,9 @@ TEST_F(Query, WithoutVisibilityEveryClusterSeesEveryOther) {
     Load(scene);
     EXPECT_TRUE(MaySee(IN_GALLERY, IN_FINISH_ROOM));
     EXPECT_FALSE(CM_RowSeesCluster(CM_ClusterPVS(NO_CLUSTER), NO_CLUSTER));
+
+    Load(Course_Scene());
+    EXPECT_TRUE(std::ranges::equal(CM_ClusterPVS(NO_CLUSTER), CM_ClusterPVS(0)));
 }
 
 TEST_F(Query, BoxesFindTheirLeafsAndBrushes) {

@@ -25,13 +25,14 @@ editField_t FieldWith(std::string_view text) {
     return field;
 }
 
-// Deliberate, see docs/choices.md: a long line's tail is discarded; each scanner keeps its own rules.
+// Deliberate, see docs/choices.md: a long line's tail is discarded; each scanner keeps its own rules; the event's
+// rules keep their values.
 TEST_F(Console, LinesAreCutAndRun) {
     const std::pair<std::string, std::string> cases[] = {
         {"echo a;echo \"b;c\"", "a\nb;c\n"},
         {"echo a // b; echo c\necho http://d", "a\nhttp://d\n"},
         {"/* x;\ny */ echo a/*z*/", "a\n"},
-        {"echo \"" + std::string(1018, 'x') + "echo tail\"", std::string(1017, 'x') + '\n'},
+        {"echo \"" + std::string(1017, 'x') + "echo tail\"", std::string(1017, 'x') + '\n'},
         {"set a \"echo in\"; vstr a; wait 0; echo out", "in\nout\n"},
         {"set t 3; toggle t 1 2 3; t", "\"t\" is:\"1^7\" default:\"3^7\"\n"},
         {"set b 8; varfunc add b 5 0 10; varfunc div b 0; varfunc div b 4; b",
@@ -47,6 +48,15 @@ TEST_F(Console, LinesAreCutAndRun) {
          "0x1f \"a\"\nSEMICOLON \"b\"\nMOUSE1 \"c\"\nPAD0_RIGHTTRIGGER \"d\"\n"},
     };
     for (const auto& [lines, expected] : cases) EXPECT_EQ(Test_Run(lines), expected);
+    for (const auto& [name, pinned] : {std::pair{"pmove_fixed", "1"},
+                                       {"pmove_msec", "8"},
+                                       {"handicap", "100"},
+                                       {"vl_mp_interferenceoff", "3"},
+                                       {"g_killWallbug", "1"},
+                                       {"sv_maxclients", "1"}}) {
+        Test_Run(Str_Format("set %s 7; seta %s 7", name, name));
+        EXPECT_STREQ(Cvar_GetStringValue(name), pinned) << name;
+    }
     EXPECT_EQ(Test_Run("wait; echo later"), "");
     EXPECT_EQ(Test_Run(""), "later\n");
 }

@@ -40,7 +40,6 @@ class CoreTest(EngineTest):
 
         self.assertIn("does not exist", self.server("safe").run("print colour"))
 
-    # Deliberate, see docs/choices.md: a refused extension is fatal.
     def test_writeconfig_adds_the_extension_and_refuses_code(self):
         engine = self.server()
         self.assertEqual(engine.run("writeconfig mine; writeconfig lib.dll; writeconfig"),

@@ -110,7 +110,8 @@ TEST_F(FileSystem, ReferencesAndDownloadsAreListed) {
     EXPECT_EQ(FS_ListMissingPaks(1024, true), "@m/new.pk3@m/new.pk3@base/code.pk3@base/code.000000ff.pk3");
 }
 
-// Deliberate, see docs/choices.md: an archive lives as long as its last handle; a member's seek gives its offset.
+// Deliberate, see docs/choices.md: an archive lives as long as its last handle; a member's seek gives its offset, a
+// loose file's 0.
 TEST_F(FileSystem, HandlesOutliveRestartsAndBelongToTheirOwner) {
     PutPak("base/a.pk3", "0123456789");
     Restart("");
@@ -125,6 +126,15 @@ TEST_F(FileSystem, HandlesOutliveRestartsAndBelongToTheirOwner) {
     EXPECT_EQ(FS_VM_SeekFile(handle, -3, FS_ORIGIN_END, FS_OWNER_UI), -3);
     EXPECT_EQ(FS_VM_ReadFile({&byte, 1}, handle, FS_OWNER_UI), 1);
     EXPECT_EQ(byte, '7');
+
+    Put("other/loose.dat", "abcdef");
+    fileHandle_t loose = 0;
+    ASSERT_EQ(FS_VM_OpenFile("loose.dat", &loose, FS_MODE_READ, FS_OWNER_UI), 6);
+    EXPECT_EQ(FS_VM_SeekFile(loose, -2, FS_ORIGIN_END, FS_OWNER_UI), 0);
+    EXPECT_EQ(FS_VM_ReadFile({&byte, 1}, loose, FS_OWNER_UI), 1);
+    EXPECT_EQ(byte, 'e');
+    FS_VM_CloseFile(loose, FS_OWNER_UI);
+
     FS_VM_CloseLeakedFiles(FS_OWNER_UI);
     EXPECT_THAT(Test_TakeOutput(), HasSubstr("UI:1:who.dat leaked filehandle"));
 
@@ -136,7 +146,8 @@ TEST_F(FileSystem, HandlesOutliveRestartsAndBelongToTheirOwner) {
     EXPECT_EQ(files.size(), 63u);
 }
 
-// Deliberate, see docs/choices.md: names are refused before any system call, both names of a rename included.
+// Deliberate, see docs/choices.md: names are refused before any system call, both names of a rename included; the
+// engine's own write of an archive is fatal.
 TEST_F(FileSystem, HostileNamesChangeNothing) {
     Put("outside.txt", "secret");
     Put("base/source.txt", "text");

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
 #include "base/bytes.h"
+#include "botlib/aas/reachability.h"
+#include "botlib/aas/routing.h"
+#include "botlib/aas/sampling.h"
 #include "botlib/aas/world.h"
 #include "botlib/botlib.h"
 #include "botlib/variables.h"
@@ -145,7 +148,7 @@ TEST(RoutingNoEntry, AnAreaThatBotsMustNotEnterIsRoutedOnlyWhenAskedOrAtAnEnd) {
     EXPECT_GT(AAS_GoalAreaTravelTime(start, std::nullopt, doorway, ON_FOOT), 0);
 }
 
-// Deliberate, see docs/choices.md: queries before set-up give 0.
+// Deliberate, see docs/choices.md: queries before set-up or a map, or of an area out of range, give 0.
 TEST(Library, AnswersNothingUntilItIsReady) {
     TestWorld world{Test_MazeScene(1, 1)};
     EXPECT_EQ(BotLoadMap("test"), BOTLIB_ERR_NOTSETUP);
@@ -154,9 +157,28 @@ TEST(Library, AnswersNothingUntilItIsReady) {
     EXPECT_EQ(BotUpdateEntity(1024, nullptr), BOTLIB_ERR_BADENTITY);
     EXPECT_EQ(BotUpdateEntity(1023, nullptr), BOTLIB_ERR_NOAAS);
 
+    // Every answer about an area, which is 0 before a map and for a number that names no area of it.
+    const auto answers = [](int area) {
+        return std::vector<int>{AAS_AreaReachability(area),
+                                AAS_NextAreaReachability(area, 0),
+                                AAS_AreaCluster(area),
+                                AAS_AreaPresenceType(area),
+                                AAS_AreaTravelFlags(area),
+                                AAS_AreaInfo(area).has_value(),
+                                AAS_EnableRoutingArea(area, -1),
+                                AAS_GoalAreaTravelTime(area, FIRST_ROOM, 1, ANY_TRAVEL),
+                                AAS_GoalAreaTravelTime(1, FIRST_ROOM, area, ANY_TRAVEL)};
+    };
+    const std::vector<int> nothing(answers(0).size(), 0);
+    EXPECT_EQ(AAS_PointAreaNum(FIRST_ROOM), 0);
+    EXPECT_EQ(answers(1), nothing);
+
     ASSERT_EQ(BotLoadMap("test"), BOTLIB_ERR_NONE);
     EXPECT_EQ(AAS_GoalAreaTravelTime(1, std::nullopt, 2, ANY_TRAVEL), 0);
     EXPECT_TRUE(AAS_EnableRoutingArea(1, 0));
+    while (!aas.initialized) BotStartFrame(aas.time + 0.1f);
+    EXPECT_NE(answers(AAS_PointAreaNum(FIRST_ROOM)), nothing);
+    for (const int area : {-1, AAS_AreaCount(), INT32_MAX, INT32_MIN}) EXPECT_EQ(answers(area), nothing) << area;
 }
 
 }  // namespace

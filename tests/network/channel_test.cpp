@@ -81,7 +81,7 @@ TEST_F(Channel, HeadersHaveTheirLayout) {
     EXPECT_EQ(Send(Pattern(2600)).back(), (bytes_t{2, 0, 0, 0x80, 0xcd, 0xab, 0x28, 0x0a, 0, 0}));
 }
 
-// Deliberate, see docs/choices.md: room for the stored total, and an empty last fragment after a full one.
+// Deliberate, see docs/choices.md: an empty last fragment after a full one.
 TEST_F(Channel, LongMessagesTravelInFragments) {
     const std::pair<size_t, size_t> cases[] = {{0, 1}, {1299, 1}, {1300, 2}, {1301, 2}, {2600, 3}, {16384, 13}};
     for (const auto& [length, packetCount] : cases) {
@@ -116,7 +116,8 @@ TEST_F(Channel, OnABadWireMessagesArriveWholeInOrderOrNotAtAll) {
     EXPECT_THAT(arrived, testing::AllOf(testing::Gt(150), testing::Lt(300)));
 }
 
-// Deliberate, see docs/choices.md: a datagram shorter than the channel header is refused.
+// Deliberate, see docs/choices.md: a datagram shorter than the channel header is refused; a whole message needs room
+// for its sequence number too.
 TEST_F(Channel, ForgedAndMalformedPacketsAreRefused) {
     Send({});  // the check value of sequence 1 is the same for every challenge
     ++client.challenge;

@@ -58,6 +58,7 @@ TEST_F(Script, TextsGiveTokensAndMessages) {
         {'"' + longest + "a\"", "", "string longer than MAX_TOKEN = 1024"},
         {"a\n\"b\nc\"", "a ", "file test, line 2: newline inside string \"b"},
         {"#if 1\na\n#elif 1\nb\n#else\nc\n#endif", "a b "},
+        {"#if 1\na\n#elif 0\nb\n#else\nc\n#endif", "a c "},
         {"#if 0\n#else\n#else\n", "", "#else after #else"},
         {"#if 0\n#error no\n#line 1\n#define S(x) #x\n\"hidden\"\n#endif\n\"shown\"", "\"shown\" "},
         {"#define EMPTY\na EMPTY b", "a b "},

@@ -27,6 +27,7 @@ TEST(Registry, FindsNamesAndRefusesBadOnes) {
     EXPECT_EQ(S_Front_RegisterSound("sound/a", false), 2);
     EXPECT_EQ(S_Front_RegisterSound("sound/missing.wav", false), 0);
     EXPECT_EQ(sound.Register("sound/missing.wav", Test_MakeWav({1})), 0) << "a failure is remembered";
+    EXPECT_EQ(S_Front_RegisterSound("sound/feedback/hit.wav", false), 0);
 
     const std::pair<std::string, const char*> REFUSED[] = {
         {std::string(64, 'a'), "exceeds MAX_QPATH"}, {"", "NULL sound"}, {"*jump.wav", "player sound directly"}};

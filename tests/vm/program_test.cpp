@@ -70,6 +70,7 @@ std::vector<instruction_t> Build(lookalike_t& build) {
     return Build(build.vm, image);
 }
 
+// Deliberate, see docs/choices.md: a patch applies only if the result verifies.
 TEST(Patches, ClientGamesReturnAtOnceUnlessThatBreaksThem) {
     const std::string opens = "push; leave 400; enter 400;";
     const std::pair<int32_t, std::string> flag = {4358, "local 308; const 0; store4"};
@@ -87,7 +88,6 @@ TEST(Patches, ClientGamesReturnAtOnceUnlessThatBreaksThem) {
     EXPECT_EQ(Build(forged)[110192].op, OP_BREAK);
 }
 
-// Deliberate, see docs/choices.md: a patch applies only if the result verifies.
 TEST(Patches, RemoveInstructionsOfTheirOwnBuildOnly) {
     lookalike_t client = {VM_CGAME, 0x051d4668, 267812, 38064376, {{235, "const 70943; pop"}}};
     EXPECT_EQ(CountRemoved(std::span<const instruction_t>{Build(client)}.subspan(235, 8)), 8);
@@ -99,7 +99,6 @@ TEST(Patches, RemoveInstructionsOfTheirOwnBuildOnly) {
     EXPECT_EQ(CountRemoved(Build(otherSlot)), 0);
 }
 
-// Deliberate, see docs/choices.md: a patch applies only if the result verifies.
 TEST(Patches, ChangeDataAndTheWayAddressesAreChecked) {
     lookalike_t game = {VM_GAME, 0x5aae0acc, 251521, 1872720};
     Build(game);

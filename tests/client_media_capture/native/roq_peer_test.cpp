@@ -36,7 +36,7 @@ int LargestDifference(std::span<const uint8_t> ours, std::span<const uint8_t> th
     return largest;
 }
 
-// Deliberate, see docs/choices.md: sound clips at 16 bits; a codebook count of 0 is 256.
+// Deliberate, see docs/choices.md: sound clips at 16 bits.
 TEST(RoqPeer, PicturesAndSoundOfFfmpegClipsDecodeAsFfmpegDecodesThem) {
     const TestClient client;
     cin_clock = [] { return clockTime; };

@@ -44,6 +44,10 @@ constexpr menuItem_t GAME_ITEMS[] = {
 
 constexpr const char* LIST_HINT = "WASD run - SPACE jump - R start over - SHIFT+ESC console";
 
+// Names the page to open again once the module is back, over a restart of the renderer.
+constexpr const char* KEPT_PAGE = "ui_keptPage";
+constexpr const page_t* PAGES[] = {&MAPS_PAGE, &SERVERS_PAGE, &SETTINGS_PAGE};
+
 struct {
     const menuItem_t* items;  // null while no menu is open
     rows_t list;
@@ -52,6 +56,7 @@ struct {
     float pointerY;
     int32_t moveSound;
     int32_t selectSound;
+    const page_t* keptPage;  // opened with the next menu
 } menu;
 
 // The client may take the keys away without a word.
@@ -143,6 +148,25 @@ text_t Progress(const uiConnInfo_t& connection) {
     return text_t{}.Add("Fetching ").Add(download.chars).Add(": ").Add(received).Add(" KiB");
 }
 
+// The page that was open before the module was loaded again, and which menu it belongs to.
+void FindKeptPage() {
+    const text_t kept = Menu_Variable(KEPT_PAGE);
+    if (kept.chars[0] == '\0') return;
+    SystemCall(trap_Cvar_Set, KEPT_PAGE, "");
+    for (const page_t* page : PAGES) {
+        if (Text_Equal(page->heading, kept.chars)) menu.keptPage = page;
+    }
+    if (!menu.keptPage) return;
+
+    // Out of a game the client opens the main menu by itself. In one, the client game starts again too and waits for
+    // a snapshot to draw the world, which a paused server would never send.
+    uiConnInfo_t connection;
+    SystemCall(trap_GetClientState, &connection);
+    if (connection.state != CONN_ACTIVE) return;
+    Menu_Open(MENU_INGAME);
+    SystemCall(trap_Cvar_Set, "cl_paused", "0");
+}
+
 }  // namespace
 
 void Menu_Init() {
@@ -155,6 +179,7 @@ void Menu_Init() {
             .selectSound = SystemCall(trap_S_RegisterSound, "sound/menu/select.wav", false)};
     // The masters' last answer and the favourites are kept between runs.
     SystemCall(trap_LAN_LoadCachedServers);
+    FindKeptPage();
 }
 
 void Menu_Shutdown() {
@@ -168,6 +193,8 @@ void Menu_Open(uiMenu_t which) {
                  static_cast<int>((inGame ? sizeof GAME_ITEMS : sizeof MAIN_ITEMS) / sizeof(menuItem_t))};
     menu.page = nullptr;
     if (which == MENU_NONE) menu.items = nullptr;
+    if (menu.items && menu.keptPage) OpenPage(menu.keptPage);
+    menu.keptPage = nullptr;
 
     SystemCall(trap_Cvar_Set, "cl_paused", inGame ? "1" : "0");
     SystemCall(trap_Key_SetCatcher, menu.items ? CATCH_UI : 0);
@@ -290,4 +317,8 @@ void Menu_Leave(const char* command) {
 
 void Menu_Close() {
     Menu_Open(MENU_NONE);
+}
+
+void Menu_KeepPageOverRestart() {
+    if (menu.page) SystemCall(trap_Cvar_Set, KEPT_PAGE, menu.page->heading);
 }

@@ -75,3 +75,5 @@ void Menu_Run(const char* command);
 // Runs a command that takes the player into a game, and forgets the error that ended the last one.
 void Menu_Leave(const char* command);
 void Menu_Close();
+// The renderer's restart loads the module again: this brings the page that is open back with it.
+void Menu_KeepPageOverRestart();

@@ -87,6 +87,7 @@ struct {
     refresh_t refresh;
     int refreshStart;
     text_t note;  // the outcome of the last thing done
+    bool isNoteTrouble;
     char status[STATUS_SIZE];
     text_t statusAddress;  // whose status is in `status`, or awaited
     bool isStatusIn;
@@ -230,6 +231,25 @@ bool HasMaster() {
     return false;
 }
 
+void Note(const char* text, bool isTrouble = false) {
+    browser.note = text_t{}.Add(text);
+    browser.isNoteTrouble = isTrouble;
+}
+
+// Each master is asked at once, so that its count tells whether its name led anywhere. The count still awaits the
+// first answer of an earlier query when that never came; this one is then taken to be asked as well.
+bool AskMasters() {
+    const text_t protocol = Menu_Variable("protocol");
+    bool isAsked = false;
+    for (int master = 1; master <= MAX_MASTERS; ++master) {
+        if (Menu_Variable(text_t{}.Add("sv_master").Add(master).chars).chars[0] == '\0') continue;
+        const text_t query = text_t{}.Add("globalservers ").Add(master).Add(" ").Add(protocol.chars).Add("\n");
+        SystemCall(trap_Cmd_ExecuteText, EXEC_NOW, query.chars);
+        isAsked = isAsked || SystemCall(trap_LAN_GetServerCount, LANSRC_GLOBAL) == AWAITING_MASTERS;
+    }
+    return isAsked;
+}
+
 void ForgetStatus() {
     browser.statusAddress = {};
     browser.isStatusIn = false;
@@ -237,15 +257,12 @@ void ForgetStatus() {
 
 void Refresh(refresh_t what) {
     const lanSource_t source = Source();
-    browser.note = {};
+    Note("");
     ForgetStatus();
     if (what == REFRESH_LIST && source == LANSRC_LOCAL) Menu_Run("localservers\n");
     if (what == REFRESH_LIST && source == LANSRC_GLOBAL) {
-        if (!HasMaster()) {
-            browser.note.Add("No master server is set");
-            return;
-        }
-        Menu_Run(text_t{}.Add("globalservers 0 ").Add(Menu_Variable("protocol").chars).Add("\n").chars);
+        if (!HasMaster()) return Note("No master server is set", true);
+        if (!AskMasters()) return Note("No master server's name could be resolved", true);
     }
     SystemCall(trap_LAN_ResetPings, source);
     SystemCall(trap_LAN_MarkServerVisible, source, ALL_ENTRIES, true);
@@ -265,7 +282,7 @@ void GoOnRefreshing() {
     const bool isPinging = SystemCall(trap_LAN_UpdateVisiblePings, Source());
     if (isListAwaited && Source() == LANSRC_GLOBAL && waited > MASTER_WAIT_MSEC) {
         browser.refresh = REFRESH_NONE;
-        browser.note.Add("No answer from the masters");
+        Note("No answer from the masters", true);
     } else if (!isListAwaited && !isPinging) {
         browser.refresh = REFRESH_NONE;
     }
@@ -338,13 +355,20 @@ text_t Summary() {
     return summary.Add(" by ").Add(SORT_KEYS[browser.sorting].name);
 }
 
-void AddFavourite(const char* hostName, const char* address) {
+// What went wrong stands out from the counts.
+const vector4_t& SummaryColor() {
+    return browser.refresh == REFRESH_NONE && browser.note.length > 0 && browser.isNoteTrouble ? COLOR_TROUBLE
+                                                                                               : COLOR_TEXT;
+}
+
+// True when the server is a favourite now.
+bool AddFavourite(const char* hostName, const char* address) {
     const int added = SystemCall(trap_LAN_AddServer, LANSRC_FAVORITES, hostName, address);
-    browser.note = {};
-    browser.note.Add(added > 0    ? "Added to the favourites"
-                     : added == 0 ? "A favourite already"
-                                  : "No room for more favourites");
+    if (added > 0) Note("Added to the favourites");
+    if (added == 0) Note("A favourite already");
+    if (added < 0) Note("No room for more favourites", true);
     SystemCall(trap_LAN_SaveCachedServers);
+    return added >= 0;
 }
 
 void ToggleFavourite() {
@@ -354,7 +378,7 @@ void ToggleFavourite() {
     if (Source() == LANSRC_FAVORITES) {
         SystemCall(trap_LAN_RemoveServer, LANSRC_FAVORITES, address.chars);
         SystemCall(trap_LAN_SaveCachedServers);
-        browser.note = text_t{}.Add("Removed from the favourites");
+        Note("Removed from the favourites");
     } else {
         char info[INFO_SIZE];
         SystemCall(trap_LAN_GetServerInfo, Source(), entry, info, sizeof info);
@@ -378,21 +402,19 @@ void PingTypedAddress() {
     bool hasPort = false;
     for (int i = 0; i < address.length; ++i) hasPort = hasPort || address.chars[i] == ':';
     if (!hasPort) address.Add(":").Add(DEFAULT_PORT);
-    browser.note = {};
-    if (browser.typed.length == 0 || !IsTypedAddress(address.chars)) {
-        browser.note.Add("Type an address such as 192.0.2.7:27960");
-        return;
-    }
+    if (browser.typed.length == 0 || !IsTypedAddress(address.chars))
+        return Note("Type an address such as 192.0.2.7:27960", true);
 
     // The pings of a list would free the slot before its answer is read here.
     browser.refresh = REFRESH_NONE;
     browser.pinged = address;
     browser.pingStart = Now();
-    browser.note.Add("Asking ").Add(address.chars);
+    Note(text_t{}.Add("Asking ").Add(address.chars).chars);
     Menu_Run(text_t{}.Add("ping ").Add(address.chars).Add("\n").chars);
 }
 
-// Finds the typed address's ping slot once it holds an answer or a time-out.
+// Finds the typed address's ping slot once it holds an answer or a time-out. Read once more after the favourite is
+// added, the slot gives the new entry its answer too.
 void FollowPing() {
     if (browser.pinged.length == 0) return;
     for (int slot = 0; slot < MAX_PINGS; ++slot) {
@@ -403,14 +425,20 @@ void FollowPing() {
 
         char info[INFO_SIZE];
         SystemCall(trap_LAN_GetPingInfo, slot, info, sizeof info);
+        if (AddFavourite(InfoValue(info, "hostname").chars, address.chars)) {
+            SystemCall(trap_LAN_GetPing, slot, address.chars, sizeof address.chars, &time);
+            SystemCall(trap_LAN_SaveCachedServers);
+        }
         SystemCall(trap_LAN_ClearPing, slot);
-        AddFavourite(InfoValue(info, "hostname").chars, address.chars);
-        if (info[0] == '\0') browser.note.Add(", though it did not answer");
+        if (info[0] == '\0') {
+            browser.note.Add(", though it did not answer");
+            browser.isNoteTrouble = true;
+        }
         browser.pinged = {};
         return;
     }
     if (Now() - browser.pingStart > PING_WAIT_MSEC) {
-        browser.note = text_t{}.Add("No ping went to ").Add(browser.pinged.chars);
+        Note(text_t{}.Add("No ping went to ").Add(browser.pinged.chars).chars, true);
         browser.pinged = {};
     }
 }
@@ -435,7 +463,7 @@ void ShowTab(int tab) {
     browser.tab = tab;
     browser.rows.count = browser.rows.chosen = browser.rows.offset = 0;  // the last order was of another list
     browser.refresh = REFRESH_NONE;
-    browser.note = {};
+    Note("");
     ForgetStatus();
     GatherEntries();
     if (Source() == LANSRC_FAVORITES) Refresh(REFRESH_PINGS);
@@ -463,7 +491,11 @@ void Draw() {
     if (browser.rows.count > 0 && browser.isStatusIn)
         Draw_Paragraph(DETAIL_TOP, SMALL_HEIGHT, DETAIL_COLUMNS, Players(browser.status).chars, COLOR_DIM);
     const text_t typing = text_t{}.Add("Favourite's address: ").Add(browser.typed.chars).Add("_");
-    Draw_Text(0, NOTE_TOP, NOTE_HEIGHT, browser.isTyping ? typing.chars : Summary().chars, COLOR_TEXT);
+    if (browser.isTyping) {
+        Draw_Text(0, NOTE_TOP, NOTE_HEIGHT, typing.chars, COLOR_TEXT);
+    } else {
+        Draw_Text(0, NOTE_TOP, NOTE_HEIGHT, Summary().chars, SummaryColor());
+    }
 }
 
 void SwitchTab(int by) {

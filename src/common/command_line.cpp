@@ -78,6 +78,18 @@ void Com_ApplyStartupSets(const char* name) {
     }
 }
 
+void Com_ReapplyStartupSets() {
+    for (const std::string& line : consoleLines) {
+        Cmd_TokenizeString(line.c_str());
+        if (!WordIs(0, "set")) continue;
+        const cvar_t* var = Cvar_FindVar(Cmd_Argv(1));
+        const char* value = Cmd_ArgsFrom(2);
+        // A write-protected variable took the line's value when it was created, and no script can have changed it.
+        if (var && ((var->flags & CVAR_INIT_ONLY) || (Str_Equal(var->text, value) && !var->latchedText))) continue;
+        Cvar_SetUnforced(Cmd_Argv(1), value);
+    }
+}
+
 bool Com_SafeMode() {
     for (std::string& line : consoleLines) {
         Cmd_TokenizeString(line.c_str());

@@ -22,6 +22,9 @@ windowSettings_t Com_ScanWindowSettings();
 
 // Applies the "set" lines for one variable, or for all when `name` is null.
 void Com_ApplyStartupSets(const char* name);
+// Applies the "set" lines again after the scripts, so that the command line overrides them. A variable that already
+// holds its line's value is left alone, so that no protected one reports a refusal of what it took.
+void Com_ReapplyStartupSets();
 
 // Whether a "safe" or "cvar_restart" line is there. That line is used up.
 bool Com_SafeMode();

@@ -63,7 +63,7 @@ void StartCore() {
 
 void ReadConfiguration() {
     Com_ExecuteConfigFiles();
-    Com_ApplyStartupSets(nullptr);
+    Com_ReapplyStartupSets();
     com.dedicated = Cvar_GetInteger("dedicated", "0", CVAR_LATCHED, "0", "2");
     com.dedicatedMode = com.dedicated->intValue != 0;
 }

@@ -13,7 +13,7 @@ namespace {
 constexpr const char* DEMO_GAME = "demoy3";
 
 // Of the sample's pak0.pk3 to pak8.pk3. The demo edition is the first of them alone.
-constexpr uint32_t BASE_PAK_CHECKSUMS[] = {0x665f8b89, 0x739318ce, 0xc6e0992c, 0xb57eccd4, 0x64e5004d,
+constexpr uint32_t BASE_PAK_CHECKSUMS[] = {0x437bcc7b, 0x739318ce, 0xc6e0992c, 0xb57eccd4, 0x64e5004d,
                                            0xba5faefc, 0xe74da675, 0xe283de52, 0x6e6eedf0};
 
 using pakSet_t = std::bitset<std::size(BASE_PAK_CHECKSUMS)>;

@@ -55,8 +55,13 @@ void RegisterSettings() {
     Cvar_Get("nextmap", "", CVAR_TEMPORARY);
     sv_vars.allowDownload = Cvar_Get("sv_allowDownload", "1", CVAR_SERVERINFO);
     Cvar_Get("sv_dlURL", "", CVAR_SERVERINFO | CVAR_ARCHIVE);
-    for (int i = 0; i < MAX_MASTER_SERVERS; ++i)
-        sv_vars.masters[i] = Cvar_Get(Str_FormatTemp("sv_master%d", i + 1), "", SAVED_IF_CHANGED);
+    // Start-up write-protects the first masters, so that only the command line names them; a value of theirs that
+    // was saved would be refused on every later start.
+    for (int i = 0; i < MAX_MASTER_SERVERS; ++i) {
+        const std::string name = Str_Format("sv_master%d", i + 1);
+        const bool isProtected = (Cvar_GetFlags(name.c_str()) & CVAR_INIT_ONLY) != 0;
+        sv_vars.masters[i] = Cvar_Get(name.c_str(), "", isProtected ? 0 : SAVED_IF_CHANGED);
+    }
     sv_vars.reconnectlimit = Cvar_GetInteger("sv_reconnectlimit", "3", 0, "0", "12");
     sv_vars.padPackets = Cvar_Get("sv_padPackets", "0", 0);
     sv_vars.killserver = Cvar_Get("sv_killserver", "0", 0);

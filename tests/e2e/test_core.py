@@ -24,16 +24,23 @@ class CoreTest(EngineTest):
         home = f"Z:{self.home}\\velkor" if WINDOWS else f"{self.home}/velkor"
         self.assertEqual(engine.run("which mine.txt"), f'File "mine.txt" found at "{home}"\n')
 
-    # Deliberate, see docs/choices.md: saved after its exec has run; CR LF on both targets.
+    # Deliberate, see docs/choices.md: saved after its exec has run; CR LF on both targets; the command line applied
+    # again only where it is needed; the write-protected masters not saved.
     def test_configuration_survives_a_run_unless_safe(self):
-        first = self.server()
+        # The command line's values are taken without a word, the write-protected ones too, which stay so for the
+        # user; saved are only those that a later start can read back.
+        first = self.server(sv_master1="127.0.0.1:1", sv_master4="127.0.0.1:4")
+        self.assertNotIn("write protected", first.output)
+        self.assertEqual(first.run("sv_master1 127.0.0.1:2"), "sv_master1 is write protected.\n")
         first.run('seta colour "dark red"; bind F5 "say hi; say ho"')
         first.quit()
         saved = (first.game / "y3config.cfg").read_bytes()
         self.assertIn(b'bind F5 "say hi; say ho"\r\n', saved)
 
         second = self.server(greeting="a + b")
+        self.assertNotIn("write protected", second.output)
         self.assertEqual((second.get("colour"), second.get("greeting")), ("dark red", "a + b"))
+        self.assertEqual((second.get("sv_master1"), second.get("sv_master4")), ("master1.nemra.invalid", "127.0.0.1:4"))
         second.send("game_restart velkor; quit")
         self.assertEqual(second.wait(), 0)
         self.assertEqual((first.game / "y3config.cfg").read_bytes(), saved)

@@ -15,6 +15,7 @@ from harness import EXECUTABLE, EngineTest, free_port, wait_until
 from peer import MARKER
 from test_client import ACTIVE, SERVER, await_state
 from test_lan import ISOLATION
+from test_plays import place
 from user import Window, xdotool
 
 DISCONNECTED = 1
@@ -24,7 +25,8 @@ LAN_ADDRESS = "192.0.2.1"
 
 # The main list, and the rows of the settings.
 CHOOSE_A_MAP, FIND_A_SERVER, SETTINGS = 1, 2, 3
-VOLUME_ROW, JUMP_ROW = 1, 6
+VOLUME_ROW, MUSIC_ROW, NAME_ROW, JUMP_ROW, CROUCH_ROW, START_OVER_ROW, TALK_ROW, SCREENSHOT_ROW = 1, 2, 3, 10, 11, 13, 14, 15
+TROUBLE = "#FF6B5B"  # the colour of what went wrong
 
 # Where the favourites lie in the cache file, and what each entry holds.
 CACHE_HEADER = struct.Struct("<iii")
@@ -77,7 +79,8 @@ def free_port6():
 
 
 def favourites(home):
-    """(host, port, name) of each favourite that the cache file keeps; None while it is missing or being written."""
+    """(host, port, name, map) of each favourite that the cache file keeps; None while it is missing or being
+    written."""
     path = home / "velkor/servercache.dat"
     data = path.read_bytes() if path.exists() else b""
     if len(data) < CACHE_HEADER.size + CACHE_SIZE:
@@ -85,8 +88,8 @@ def favourites(home):
     _, count, size = CACHE_HEADER.unpack_from(data)
     assert size == CACHE_SIZE and len(data) == CACHE_HEADER.size + size
     entries = [data[FAVOURITES_OFFSET + ENTRY_SIZE * i:][:ENTRY_SIZE] for i in range(count)]
-    return [(socket.inet_ntoa(entry[4:8]), struct.unpack(">H", entry[20:22])[0], entry[28:60].split(b"\0")[0].decode())
-            for entry in entries]
+    return [(socket.inet_ntoa(entry[4:8]), struct.unpack(">H", entry[20:22])[0],
+             *(entry[start:start + 32].split(b"\0")[0].decode() for start in (28, 60))) for entry in entries]
 
 
 def has_window_of_size(width, height):
@@ -126,12 +129,15 @@ class MenuTest(EngineTest):
         for each in master, master6:
             self.addCleanup(each.close)
 
-        client = self.client(developer=1, net_ip="0.0.0.0", sv_master1=f"127.0.0.1:{master.port}",
-                             sv_master2=f"[::1]:{master6.port}", sv_master3="")
+        # The masters that the command line names are taken without a word, the first write-protected as they are.
+        client = self.client(developer=1, net_ip="0.0.0.0", sv_master1=f"127.0.0.1:{master.port}", sv_master2="",
+                             sv_master3="", sv_master5=f"[::1]:{master6.port}")
+        self.assertNotIn("write protected", client.output)
         window = Window(TITLE)
         client.run("wait 10")
 
-        # The volume and a key take effect at once; a new window size after a restart of the renderer.
+        # The volume and a key take effect at once; a new window size after a restart of the renderer, which leaves
+        # the page open.
         self.choose(window, SETTINGS)
         window.press(*["Down"] * VOLUME_ROW, "Right")
         wait_until(lambda: abs(float(client.get("s_volume")) - 0.9) < 1e-6, "the louder sound")
@@ -140,9 +146,12 @@ class MenuTest(EngineTest):
         window.press(*["Up"] * JUMP_ROW, "Right", "Return")
         wait_until(lambda: has_window_of_size(960, 540), "the larger window")
         window = Window(TITLE)
+        client.run("wait 10")
+        window.press(*["Down"] * VOLUME_ROW, "Left")
+        wait_until(lambda: abs(float(client.get("s_volume")) - 0.8) < 1e-6, "the settings after the restart")
+        window.press("Escape")
 
         # The first map that the file system lists.
-        client.run("wait 10")
         self.choose(window, CHOOSE_A_MAP)
         window.press("Return")
         await_state(client, ACTIVE)
@@ -154,7 +163,7 @@ class MenuTest(EngineTest):
         window.press("r")
         client.expect(rf"ping time \d+ms from {LAN_ADDRESS}:{LAN_PORT}")
         window.press("f")
-        wait_until(lambda: favourites(self.home) == [(LAN_ADDRESS, LAN_PORT, "MenuTest")], "the favourite")
+        wait_until(lambda: favourites(self.home) == [(LAN_ADDRESS, LAN_PORT, "MenuTest", "")], "the favourite")
 
         # The masters' lists, each address once, the silent ones last by ping; the first server is joined.
         window.press("Right", "r")
@@ -170,6 +179,15 @@ class MenuTest(EngineTest):
         protocol = client.get("protocol")
         self.assertEqual(master.requests, [f"getservers {protocol}"])
         self.assertEqual(master6.requests, [f"getserversExt Voxar3Arena {protocol}"])
+
+        # R starts the run over on a server that the player did not start.
+        start = place(client)
+        xdotool("keydown", "w")
+        self.addCleanup(xdotool, "keyup", "w")
+        wait_until(lambda: place(client) != start, "the runner to move")
+        xdotool("keyup", "w")
+        window.press("r")
+        wait_until(lambda: place(client) == start, "the runner at the start")
         self.leave(client, window)
 
         # The favourites are pinged whenever their list is shown.
@@ -181,11 +199,50 @@ class MenuTest(EngineTest):
         self.assertRegex(server.run("status"), f" {re.escape(LAN_ADDRESS)} ")
         self.leave(client, window)
 
-        # A favourite goes, and another comes by its address, which is pinged for its name.
+        # A favourite goes, and another comes by its address, which is pinged: the answer gives it the name that the
+        # server has, colours and all, and its map at once.
         self.choose(window, FIND_A_SERVER)
         window.press("Left", "f")
         wait_until(lambda: favourites(self.home) == [], "the favourite to go")
         window.press("a")
         window.type("127.0.0.1\n")
-        wait_until(lambda: favourites(self.home) == [("127.0.0.1", LAN_PORT, "MenuTest")], "the typed favourite")
+        wait_until(lambda: favourites(self.home) == [("127.0.0.1", LAN_PORT, "Menu^3Test", "course")],
+                   "the typed favourite")
+        client.quit()
+
+    def test_settings_and_a_master_that_cannot_be_found(self):
+        client = self.client(r_customWidth=960, r_customHeight=540, sv_master1="nemra..invalid", sv_master2="",
+                             sv_master3="")
+        window = Window(TITLE)
+        client.run("wait 10")
+
+        # A master whose name leads nowhere is told of, not taken for one that knows no servers.
+        self.choose(window, FIND_A_SERVER)
+        window.press("Right", "r")
+        client.expect("could not resolve address of master nemra..invalid")
+        wait_until(lambda: window.shows(TROUBLE), "the trouble to be shown")
+        window.press("Escape", *["Down"] * (SETTINGS - FIND_A_SERVER), "Return")
+
+        # Every action has its row; the music has a volume, and the player a name.
+        row = 0
+        for wanted, key, command in ((CROUCH_ROW, "k", "+movedown"), (START_OVER_ROW, "l", "retry"),
+                                     (TALK_ROW, "m", "messagemode"), (SCREENSHOT_ROW, "n", "screenshot")):
+            window.press(*["Down"] * (wanted - row), "Return", key)
+            row = wanted
+            wait_until(lambda: f'"{command}"' in client.run(f"bind {key}"), f"the key of {command}")
+        window.press(*["Up"] * (row - MUSIC_ROW), "Left")
+        wait_until(lambda: abs(float(client.get("s_musicvolume")) - 0.2) < 1e-6, "the quieter music")
+        window.press(*["Down"] * (NAME_ROW - MUSIC_ROW), "Return", *["BackSpace"] * len("UnnamedPlayer"))
+        window.type("Ann Runner\n")
+        wait_until(lambda: client.get("name") == "Ann Runner", "the name")
+
+        # In full screen the sizes follow on from the screen's, and a chosen one is a window.
+        window.press("alt+Return")
+        wait_until(lambda: has_window_of_size(1280, 1024), "the full screen")
+        window = Window(TITLE)
+        client.run("wait 10")
+        self.choose(window, SETTINGS)
+        window.press("Left", "Return")
+        wait_until(lambda: has_window_of_size(960, 540), "the window of the chosen size")
+        self.assertEqual(client.get("r_fullscreen"), "0")
         client.quit()

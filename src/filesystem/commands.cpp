@@ -72,7 +72,8 @@ bool PrintIfFound(const fsSearchPath_t& node, const char* name) {
         if (!FS_FindPakMember(*node.pak, memberName_t{name})) return false;
         Com_Printf("File \"%s\" found in \"%s\"\n", name, Sys_DisplayPath(node.pak->osPath).c_str());
     } else {
-        if (FS_HasTraversal(name) || !Sys_OpenFile(FS_ComposeOSPath(node.path, node.gamedir, name), "rb")) return false;
+        const auto osPath = FS_ComposeNamedPath(node.path, node.gamedir, name);
+        if (FS_HasTraversal(name) || !osPath || !Sys_OpenFile(*osPath, "rb")) return false;
         Com_Printf("File \"%s\" found at \"%s\"\n", name, FS_ShownDirectory(node).c_str());
     }
     return true;

@@ -6,10 +6,12 @@
 #include "abi/cgame.h"
 #include "abi/game_calls.h"
 #include "abi/ui.h"
+#include "base/path.h"
 #include "base/text.h"
 #include "base/vector.h"
 #include "bytecode/assembler.h"
 #include "common/cvar.h"
+#include "filesystem/search_path.h"
 #include "vm/fixtures/test_vm.h"
 #include "vm/shared_calls.h"
 
@@ -142,6 +144,22 @@ TEST_F(SystemCalls, AModuleReachesOnlyItsOwnFiles) {
     EXPECT_EQ(Call(cgameSyscall_t::trap_FS_Read, BUFFER, 3, handle), 3);
     EXPECT_STREQ(At(BUFFER), "cde");
     Call(cgameSyscall_t::trap_FS_FCloseFile, handle);
+}
+
+// Deliberate, see docs/choices.md: a name too long for a path is refused, not cut.
+// Cut to the length that a path may have, the name would end in ".dll", which is fatal for the engine's own writes.
+TEST_F(SystemCalls, AModuleIsRefusedANameTooLongForAPath) {
+    const size_t stem = 2 * MAX_OS_PATH - std::strlen("\\\\.dll") - std::strlen(FS_GetCurrentGameDir());
+    const std::string name = std::string(stem, 'a') + ".dllx";
+    for (const int mode : {FS_MODE_WRITE, FS_MODE_APPEND, FS_MODE_APPEND_SYNC, FS_MODE_READ}) {
+        SCOPED_TRACE(mode);
+        std::optional<intptr_t> opened;
+        EXPECT_EQ(Test_ErrorOf([&] { opened = Call(cgameSyscall_t::trap_FS_FOpenFile, name.c_str(), BUFFER, mode); }),
+                  "no error");
+        EXPECT_EQ(opened, -1);
+        EXPECT_EQ(Bytes_Load<fileHandle_t>(At(BUFFER)), 0);
+    }
+    EXPECT_THAT(Test_TakeOutput(), HasSubstr(Str_Format("refusing a name of %zu characters", name.size())));
 }
 
 // The compiler puts instructions in place of these, by numbers that differ from module to module.

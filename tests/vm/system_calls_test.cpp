@@ -106,11 +106,19 @@ TEST_F(SystemCalls, BadChoicesStopOnlyTheModule) {
     EXPECT_THAT(ErrorOf(trap_FS_Seek, 1, 0, -1), HasSubstr("passed -1 as argument 3"));
 }
 
-// Without room for another variable the engine could not go on, but a module that asks for one is only stopped.
+// Without room for another variable the engine could not go on, but a module that asks for one is only stopped, and
+// before it takes the room that the engine keeps for itself.
 // Deliberate, see docs/choices.md: a full variable table stops only the module.
 TEST_F(SystemCalls, AModuleThatFillsTheVariablesIsStopped) {
-    for (int filler = 0; Cvar_FreeRecords() > 0; ++filler) Cvar_Get(Str_Format("filler%i", filler).c_str(), "", 0);
     constexpr const char* FULL = "Error: Too many cvars, cannot create a new one!";
+    int fillers = 0;
+    const auto fill = [&fillers] {
+        Cvar_RegisterForVM(nullptr, Str_Format("filler%i", fillers++).c_str(), "", 0, true);
+    };
+    while (!Test_Catch(fill)) continue;
+    EXPECT_EQ(Test_ErrorOf(fill), FULL);
+    EXPECT_EQ(Cvar_FreeRecords(), CVAR_ENGINE_RESERVE);
+
     EXPECT_EQ(ErrorOf(gameSyscall_t::trap_Cvar_Register, 0, "new", "1", 0), FULL);
     EXPECT_EQ(ErrorOf(cgameSyscall_t::trap_Cvar_Set, "new", "1"), FULL);
     EXPECT_EQ(ErrorOf(uiSyscall_t::trap_Cvar_Create, "new", "1", 0), FULL);
@@ -119,6 +127,9 @@ TEST_F(SystemCalls, AModuleThatFillsTheVariablesIsStopped) {
     EXPECT_EQ(ErrorOf(uiSyscall_t::trap_Cvar_Set, "filler7", "1"), "no drop error");
     EXPECT_EQ(ErrorOf(uiSyscall_t::trap_Cvar_Reset, "new"), "no drop error");
     EXPECT_STREQ(Cvar_GetStringValue("filler7"), "1");
+
+    for (int i = 0; i < CVAR_ENGINE_RESERVE; ++i) EXPECT_TRUE(Cvar_Get(Str_Format("engine%i", i).c_str(), "", 0));
+    EXPECT_EQ(Cvar_FreeRecords(), 0);
 }
 
 TEST_F(SystemCalls, HiddenVariablesStayHidden) {

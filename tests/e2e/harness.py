@@ -80,9 +80,10 @@ def start_wine():
 
 
 class Engine:
-    """One run of the executable, with its console on pipes. `settings` become "+set" lines."""
+    """One run of the executable, with its console on pipes, or with standard input closed as some service managers
+    start a server. `settings` become "+set" lines."""
 
-    def __init__(self, home, *lines, executable=EXECUTABLE, **settings):
+    def __init__(self, home, *lines, executable=EXECUTABLE, input_closed=False, **settings):
         self.home = pathlib.Path(home)
         self.game = self.home / "velkor"
         self.output = ""
@@ -105,7 +106,7 @@ class Engine:
             environment = environment | {"LD_PRELOAD": "libvulkan_lvp.so"}
         self.process = subprocess.Popen(
             ["wine"] * windows + [executable, *arguments], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=subprocess.STDOUT, env=environment)
+            stderr=subprocess.STDOUT, env=environment, preexec_fn=(lambda: os.close(0)) if input_closed else None)
         threading.Thread(target=self._gather, daemon=True).start()
 
     def _gather(self):

@@ -129,9 +129,7 @@ std::optional<std::string> ReadHomeFile(const char* name, size_t sizeLimit) {
 }
 
 bool WriteHomeFile(const char* name, std::string_view text) {
-    const File file = FS_FOpenFileWrite(name);
-    if (file) FS_Write(Bytes_OfText(text), file);
-    return file && FS_Flush(file);
+    return FS_SaveFile(name, Bytes_OfText(text));
 }
 
 }  // namespace

@@ -68,6 +68,13 @@ File OpenForWriting(const char* operation, const char* name, anchor_t anchor, co
     return stream ? FS_AddHandle({.name = name, .stream = std::move(stream)}, 0) : File{};
 }
 
+osFileWrite_t Save(const char* name, std::span<const uint8_t> bytes) {
+    const auto osPath = GuardedPath("FS_FOpenFileWrite", name, IN_GAME_DIRECTORY, false);
+    if (!osPath) return OS_FILE_NOT_OPENED;
+    if (fs.debug->intValue) Com_Printf("FS_FOpenFileWrite: %s\n", Sys_DisplayPath(*osPath).c_str());
+    return FS_WriteOSFile(*osPath, bytes);
+}
+
 // False when the source cannot be read or the target cannot be made. A copy that breaks off half-way is fatal.
 bool FS_Copyfiles(const std::string& from, const std::string& to) {
     Com_Printf("copy %s to %s\n", Sys_DisplayPath(from).c_str(), Sys_DisplayPath(to).c_str());
@@ -150,14 +157,13 @@ File FS_PipeOpenWrite(std::span<const std::string> arguments, const char* name, 
 
 bool FS_WriteFile(const char* name, std::span<const uint8_t> bytes) {
     if (!name) Com_Error(ERROR_FATAL, "FS_WriteFile: NULL parameter");
+    const osFileWrite_t result = Save(name, bytes);
+    if (result == OS_FILE_NOT_OPENED) Com_Printf("Failed to open %s\n", name);
+    return result == OS_FILE_WRITTEN;
+}
 
-    const File file = FS_FOpenFileWrite(name);
-    if (!file) {
-        Com_Printf("Failed to open %s\n", name);
-        return false;
-    }
-    FS_Write(bytes, file);
-    return FS_Flush(file);
+bool FS_SaveFile(const char* name, std::span<const uint8_t> bytes) {
+    return Save(name, bytes) == OS_FILE_WRITTEN;
 }
 
 bool FS_HomeFileExists(const char* name) {

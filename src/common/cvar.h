@@ -86,6 +86,10 @@ cvar_t* Cvar_FindVar(const char* name);
 // How many more variables can be created.
 int Cvar_FreeRecords();
 
+// Of the free records, so many are the engine's alone: modules and servers that create variables stop short of them,
+// so that the engine, for which a full table is fatal, can still make the ones that it makes later.
+constexpr int CVAR_ENGINE_RESERVE = 256;
+
 // 0 or "" when missing; the masked copy also when the variable has a flag of the mask. An empty buffer is left alone.
 float Cvar_GetFloatValue(const char* name);
 int Cvar_GetIntegerValue(const char* name);

@@ -46,9 +46,10 @@ uint32_t AllowedModuleFlags(const char* name, uint32_t flags) {
     return flags & ~NOT_FOR_MODULES;
 }
 
-// A full table is fatal for the engine, which cannot go on without its variables; a module that fills it is stopped.
+// A full table is fatal for the engine, which cannot go on without its variables; a module that would leave it no
+// room is stopped.
 void NeedRoomForModule(const char* name) {
-    if (Cvar_FreeRecords() == 0 && !Cvar_FindVar(name))
+    if (Cvar_FreeRecords() <= CVAR_ENGINE_RESERVE && !Cvar_FindVar(name))
         Com_Error(ERROR_DROP, "Error: Too many cvars, cannot create a new one!");
 }
 

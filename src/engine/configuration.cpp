@@ -30,9 +30,9 @@ void Com_WriteConfigToFile(const char* name) {
     Key_WriteBindings(text);
     Cvar_WriteArchiveVars(text);
 
-    File file = FS_FOpenFileWrite(name);
-    if (!file && FS_ClearReadOnly(name)) file = FS_FOpenFileWrite(name);
-    if (!file || FS_Write(Bytes_OfText(text), file) == 0 || !FS_Flush(file)) Com_Printf("Couldn't write %s.\n", name);
+    const std::span bytes = Bytes_OfText(text);
+    if (FS_SaveFile(name, bytes) || (FS_ClearReadOnly(name) && FS_SaveFile(name, bytes))) return;
+    Com_Printf("Couldn't write %s.\n", name);
 }
 
 void Com_WriteConfig_f() {

@@ -72,7 +72,8 @@ bool PrintIfFound(const fsSearchPath_t& node, const char* name) {
         if (!FS_FindPakMember(*node.pak, memberName_t{name})) return false;
         Com_Printf("File \"%s\" found in \"%s\"\n", name, Sys_DisplayPath(node.pak->osPath).c_str());
     } else {
-        if (FS_HasTraversal(name) || !Sys_OpenFile(FS_ComposeOSPath(node.path, node.gamedir, name), "rb")) return false;
+        const auto osPath = FS_ComposeNamedPath(node.path, node.gamedir, name);
+        if (FS_HasTraversal(name) || !osPath || !Sys_OpenFile(*osPath, "rb")) return false;
         Com_Printf("File \"%s\" found at \"%s\"\n", name, FS_ShownDirectory(node).c_str());
     }
     return true;
@@ -129,9 +130,7 @@ homeFile_t ReadHomeFile(const char* name, size_t sizeLimit) {
 }
 
 bool WriteHomeFile(const char* name, std::string_view text) {
-    const File file = FS_FOpenFileWrite(name);
-    if (file) FS_Write(Bytes_OfText(text), file);
-    return file && FS_Flush(file);
+    return FS_SaveFile(name, Bytes_OfText(text));
 }
 
 }  // namespace

@@ -120,8 +120,10 @@ int FS_ReadFileLength(const char* name);
 // How many FileBuffers exist.
 int FS_LoadStackDepth();
 
-// Writes a whole file in the home path's game directory; false, with a message, when that fails.
+// Writes a whole file in the home path's game directory, which it replaces only once all of it is written; false,
+// with a message, when that fails. Saving is the same without the message.
 bool FS_WriteFile(const char* name, std::span<const uint8_t> bytes);
+bool FS_SaveFile(const char* name, std::span<const uint8_t> bytes);
 
 // In the home path's game directory. Renaming replaces the target.
 bool FS_HomeFileExists(const char* name);

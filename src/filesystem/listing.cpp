@@ -49,9 +49,10 @@ uint32_t PureFlags(std::string_view extension, uint32_t flags) {
 }
 
 void ListDirectory(const fsSearchPath_t& node, const query_t& query, nameList_t& list) {
-    const std::string directory = FS_ComposeOSPath(node.path, node.gamedir, query.path);
-    const auto names = query.filter.empty() ? Sys_ListDirectory(directory, query.extension, false)
-                                            : Sys_ListDirectoryRecursive(directory, query.filter);
+    const auto directory = FS_ComposeNamedPath(node.path, node.gamedir, query.path);
+    if (!directory) return;
+    const auto names = query.filter.empty() ? Sys_ListDirectory(*directory, query.extension, false)
+                                            : Sys_ListDirectoryRecursive(*directory, query.filter);
     for (const std::string& name : names) {
         if (!listFilter || listFilter(name)) FS_AddToFileList(list, name);
     }

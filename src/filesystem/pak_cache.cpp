@@ -147,7 +147,7 @@ void WriteCacheFile(const std::string& osPath, std::span<const pakRef_t> paks) {
         Bytes_Append(file, Bytes_OfArray(std::span{pak->checksums}.subspan(1)));
     }
 
-    if (!FS_WriteOSFile(osPath, file)) return;
+    if (FS_WriteOSFile(osPath, file) != OS_FILE_WRITTEN) return;
     cache.changes = {};
     cache.fileWritten = true;
 }

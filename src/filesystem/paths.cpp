@@ -16,13 +16,24 @@ int SortWeight(char c) {
     return c == '/' ? INT8_MIN - 1 : static_cast<signed char>(Char_ToUpper(c));
 }
 
+std::string RelativePart(std::string_view game, std::string_view name) {
+    std::string relative = std::string{"\\"}.append(game.empty() ? fs.gameDir : game);
+    if (!name.empty()) relative.append(1, '\\').append(name);
+    return relative;
+}
+
 }  // namespace
 
 std::string FS_ComposeOSPath(std::string_view base, std::string_view game, std::string_view name) {
-    std::string relative = std::string{"\\"}.append(game.empty() ? fs.gameDir : game);
-    if (!name.empty()) relative.append(1, '\\').append(name);
+    std::string relative = RelativePart(game, name);
     std::ranges::replace(relative, '/', '\\');
     return std::string{base}.append(relative, 0, MAX_RELATIVE_PART).substr(0, MAX_WHOLE_PATH);
+}
+
+std::optional<std::string> FS_ComposeNamedPath(std::string_view base, std::string_view game, std::string_view name) {
+    const size_t relative = RelativePart(game, name).size();
+    if (relative > MAX_RELATIVE_PART || base.size() + relative > MAX_WHOLE_PATH) return std::nullopt;
+    return FS_ComposeOSPath(base, game, name);
 }
 
 bool FS_HasTraversal(std::string_view name) {

@@ -1,6 +1,7 @@
 // Names and operating-system paths as the file system judges and builds them.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,6 +11,10 @@
 // base\game\name, with backslashes. An empty game is the current game directory; an empty name is left out, so a
 // file directly under the base is given in place of the game.
 std::string FS_ComposeOSPath(std::string_view base, std::string_view game, std::string_view name);
+
+// The same for a name from a caller, and none when the path would be cut: the cut would name another file, and could
+// end it in another extension.
+std::optional<std::string> FS_ComposeNamedPath(std::string_view base, std::string_view game, std::string_view name);
 
 // Whether the name could leave the directory that it is looked up in.
 bool FS_HasTraversal(std::string_view name);

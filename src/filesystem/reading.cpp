@@ -47,7 +47,9 @@ location_t Locate(const char* name) {
         }
 
         if (!FS_IsSearchable(node)) continue;
-        if (stream_t stream = Sys_OpenFile(FS_ComposeOSPath(node.path, node.gamedir, name), "rb")) {
+        const auto osPath = FS_ComposeNamedPath(node.path, node.gamedir, name);
+        if (!osPath) continue;
+        if (stream_t stream = Sys_OpenFile(*osPath, "rb")) {
             const int length = FS_StreamLength(stream.get());
             return {&node, nullptr, std::move(stream), length};
         }
@@ -75,8 +77,8 @@ File OpenMember(const pakRef_t& pak, const fsPakEntry_t& member, const char* nam
                         static_cast<int>(member.length));
 }
 
-File OpenPlain(const std::string& osPath, const char* name) {
-    stream_t stream = FS_HasTraversal(name) ? nullptr : Sys_OpenFile(osPath, "rb");
+File OpenPlain(const std::optional<std::string>& osPath, const char* name) {
+    stream_t stream = FS_HasTraversal(name) || !osPath ? nullptr : Sys_OpenFile(*osPath, "rb");
     const int length = stream ? FS_StreamLength(stream.get()) : -1;
     return length < 0 ? File{} : FS_AddHandle({.name = name, .stream = std::move(stream)}, length);
 }
@@ -153,17 +155,17 @@ int FS_FileLength(const char* name) {
 
 File FS_Home_FOpenFileRead(const char* name) {
     FS_RequireInitialized();
-    const std::string osPath = FS_ComposeOSPath(FS_GetHomePath(), {}, name);
-    if (fs.debug->intValue) Com_Printf("FS_Home_FOpenFileRead: %s\n", Sys_DisplayPath(osPath).c_str());
+    const auto osPath = FS_ComposeNamedPath(FS_GetHomePath(), {}, name);
+    if (fs.debug->intValue && osPath) Com_Printf("FS_Home_FOpenFileRead: %s\n", Sys_DisplayPath(*osPath).c_str());
     return OpenPlain(osPath, name);
 }
 
 File FS_SV_FOpenFileRead(const char* name) {
     FS_RequireInitialized();
     for (const cvar_t* root : FS_Roots()) {
-        const std::string osPath = FS_ComposeOSPath(root->text, name, {});
-        if (fs.debug->intValue)
-            Com_Printf("FS_SV_FOpenFileRead (%s): %s\n", root->name, Sys_DisplayPath(osPath).c_str());
+        const auto osPath = FS_ComposeNamedPath(root->text, name, {});
+        if (fs.debug->intValue && osPath)
+            Com_Printf("FS_SV_FOpenFileRead (%s): %s\n", root->name, Sys_DisplayPath(*osPath).c_str());
         if (File file = OpenPlain(osPath, name)) return file;
     }
     return {};

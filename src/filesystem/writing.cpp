@@ -1,4 +1,5 @@
 // Everything that changes the disk. Each path comes from GuardedPath.
+#include <cstring>
 #include <new>
 #include <optional>
 #include <vector>
@@ -18,10 +19,11 @@ namespace {
 // What a name is relative to.
 enum anchor_t { IN_GAME_DIRECTORY, IN_HOME_PATH };
 
-std::string HomePath(const char* name, anchor_t anchor) {
+// None when the name is too long for a path.
+std::optional<std::string> HomePath(const char* name, anchor_t anchor) {
     FS_RequireInitialized();
-    if (anchor == IN_HOME_PATH) return FS_ComposeOSPath(FS_GetHomePath(), name, {});
-    return FS_ComposeOSPath(FS_GetHomePath(), {}, name);
+    if (anchor == IN_HOME_PATH) return FS_ComposeNamedPath(FS_GetHomePath(), name, {});
+    return FS_ComposeNamedPath(FS_GetHomePath(), {}, name);
 }
 
 // Windows drops these from the end of a name, and reads a colon as the start of a stream: each hides an extension.
@@ -34,7 +36,13 @@ bool IsDisguised(std::string_view name, std::string_view osPath) {
 std::optional<std::string> GuardedPath(const char* operation, const char* name, anchor_t anchor, bool allowPk3) {
     if (!name || *name == '\0') return std::nullopt;
 
-    std::string osPath = HomePath(name, anchor);
+    const std::optional<std::string> composed = HomePath(name, anchor);
+    if (!composed) {
+        Com_Printf("^3WARNING: %s: refusing a name of %zu characters, too long for a path\n", operation,
+                   std::strlen(name));
+        return std::nullopt;
+    }
+    const std::string& osPath = *composed;
     if (FS_HasTraversal(name)) {
         Com_Printf("WARNING: refusing to create relative path \"%s\"\n", Sys_DisplayPath(osPath).c_str());
         return std::nullopt;
@@ -58,6 +66,13 @@ File OpenForWriting(const char* operation, const char* name, anchor_t anchor, co
     FS_HandleForFile();
     stream_t stream = FS_CreateStream(*osPath, mode);
     return stream ? FS_AddHandle({.name = name, .stream = std::move(stream)}, 0) : File{};
+}
+
+osFileWrite_t Save(const char* name, std::span<const uint8_t> bytes) {
+    const auto osPath = GuardedPath("FS_FOpenFileWrite", name, IN_GAME_DIRECTORY, false);
+    if (!osPath) return OS_FILE_NOT_OPENED;
+    if (fs.debug->intValue) Com_Printf("FS_FOpenFileWrite: %s\n", Sys_DisplayPath(*osPath).c_str());
+    return FS_WriteOSFile(*osPath, bytes);
 }
 
 // False when the source cannot be read or the target cannot be made. A copy that breaks off half-way is fatal.
@@ -108,8 +123,8 @@ bool Rename(const char* operation, const char* from, const char* to, anchor_t an
     return true;
 }
 
-bool Exists(const char* name, const std::string& osPath) {
-    return !FS_HasTraversal(name) && Sys_OpenFile(osPath, "rb");
+bool Exists(const char* name, const std::optional<std::string>& osPath) {
+    return !FS_HasTraversal(name) && osPath && Sys_OpenFile(*osPath, "rb");
 }
 
 }  // namespace
@@ -142,14 +157,13 @@ File FS_PipeOpenWrite(std::span<const std::string> arguments, const char* name, 
 
 bool FS_WriteFile(const char* name, std::span<const uint8_t> bytes) {
     if (!name) Com_Error(ERROR_FATAL, "FS_WriteFile: NULL parameter");
+    const osFileWrite_t result = Save(name, bytes);
+    if (result == OS_FILE_NOT_OPENED) Com_Printf("Failed to open %s\n", name);
+    return result == OS_FILE_WRITTEN;
+}
 
-    const File file = FS_FOpenFileWrite(name);
-    if (!file) {
-        Com_Printf("Failed to open %s\n", name);
-        return false;
-    }
-    FS_Write(bytes, file);
-    return FS_Flush(file);
+bool FS_SaveFile(const char* name, std::span<const uint8_t> bytes) {
+    return Save(name, bytes) == OS_FILE_WRITTEN;
 }
 
 bool FS_HomeFileExists(const char* name) {
@@ -157,7 +171,7 @@ bool FS_HomeFileExists(const char* name) {
 }
 
 bool FS_SV_FileExists(const char* name) {
-    return Exists(name, HomePath(name, IN_HOME_PATH)) || Exists(name, FS_ComposeOSPath(FS_GetBasePath(), name, {}));
+    return Exists(name, HomePath(name, IN_HOME_PATH)) || Exists(name, FS_ComposeNamedPath(FS_GetBasePath(), name, {}));
 }
 
 void FS_HomeRemove(const char* name) {

@@ -161,34 +161,35 @@ static_assert(sizeof(mdrTag_t) == 36);
 // start of the file, and its names are offsets into one block of text.
 
 constexpr std::string_view IQM_MAGIC_END = {"MODEL", sizeof "MODEL"};  // what comes before it is not tested
-constexpr int32_t IQM_VERSION = 2;
+constexpr uint32_t IQM_VERSION = 2;
 constexpr int IQM_JOINTS_PER_VERTEX = 4;
 constexpr int32_t IQM_NO_PARENT = -1;
 
+// Every count and offset of the format is unsigned.
 struct iqmRange_t {
-    int32_t count;
-    int32_t offset;
+    uint32_t count;
+    uint32_t offset;
 };
 
 struct iqmFileHeader_t {
     char magic[16];
-    int32_t version;
+    uint32_t version;
     uint32_t fileSize;
     uint32_t flags;
     iqmRange_t text;
     iqmRange_t meshes;
-    int32_t vertexArrayCount;
-    int32_t vertexCount;
-    int32_t vertexArraysOffset;
+    uint32_t vertexArrayCount;
+    uint32_t vertexCount;
+    uint32_t vertexArraysOffset;
     iqmRange_t triangles;
-    int32_t adjacencyOffset;
+    uint32_t adjacencyOffset;
     iqmRange_t joints;
     iqmRange_t poses;
     iqmRange_t animations;
-    int32_t frameCount;
-    int32_t frameChannelCount;
-    int32_t framesOffset;
-    int32_t boundsOffset;  // 0 without them
+    uint32_t frameCount;
+    uint32_t frameChannelCount;
+    uint32_t framesOffset;
+    uint32_t boundsOffset;  // 0 without them
     iqmRange_t comments;
     iqmRange_t extensions;
 };
@@ -219,8 +220,8 @@ static_assert(sizeof(iqmVertexArray_t) == 20);
 struct iqmMesh_t {
     uint32_t name;
     uint32_t material;
-    int32_t firstVertex, vertexCount;
-    int32_t firstTriangle, triangleCount;
+    uint32_t firstVertex, vertexCount;
+    uint32_t firstTriangle, triangleCount;
 };
 static_assert(sizeof(iqmMesh_t) == 24);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "base/bytes.h"
@@ -14,11 +15,24 @@
 #include "network/packet.h"
 #include "network/resolver.h"
 #include "network/socks.h"
+#include "platform/system.h"
 
 namespace {
 
 constexpr int PORTS_TRIED = 10;
 constexpr uint8_t MULTICAST_PREFIX = 0xff;
+
+// A wait that keeps failing fails in every frame; it is told of at most this often.
+constexpr int WAIT_WARNING_MSEC = 60'000;
+std::optional<int> lastWaitWarning;
+
+void WarnOfFailedWait() {
+    const int now = Sys_Milliseconds();
+    if (lastWaitWarning && static_cast<uint32_t>(now) - static_cast<uint32_t>(*lastWaitWarning) < WAIT_WARNING_MSEC)
+        return;
+    lastWaitWarning = now;
+    Com_Printf("^3Warning: select() syscall failed: %s\n", Sys_SocketErrorName().c_str());
+}
 
 struct variables_t {
     cvar_t* enabled;
@@ -264,7 +278,7 @@ void NET_Config(bool enable) {
 bool NET_Sleep(int microseconds) {
     const Socket* const sockets[] = {&net.ip, &net.ip6, &net.multicast};
     const auto ready = Sys_WaitForSockets(sockets, std::max(microseconds, 0));
-    if (!ready) Com_Printf("^3Warning: select() syscall failed: %s\n", Sys_SocketErrorName().c_str());
+    if (!ready) WarnOfFailedWait();
     if (ready.value_or(0) == 0) return true;
 
     NET_GetPacket(sockets, *ready);

@@ -31,10 +31,12 @@ struct fileStatus_t {
 
 std::optional<fileStatus_t> Sys_StatFile(const std::string& path);
 
-// Each tells whether it succeeded. Renaming does not replace an existing file.
+// Each tells whether it succeeded. Renaming does not replace an existing file; replacing does, in one step, so that
+// the target is at every moment either the old file or the new one.
 bool Sys_MakeDirectory(const std::string& path);
 bool Sys_RemoveFile(const std::string& path);
 bool Sys_RenameFile(const std::string& from, const std::string& to);
+bool Sys_ReplaceFile(const std::string& from, const std::string& to);
 bool Sys_ClearReadOnlyAttribute(const std::string& path);
 
 struct directoryEntry_t {

@@ -69,8 +69,12 @@ private:
 constexpr size_t MAX_AWAITED_SOCKETS = 4;
 
 // Waits until a socket can be read; closed ones do not count, and without an open one it only sleeps. Bit i of the
-// result stands for sockets[i]. None when the wait failed.
+// result stands for sockets[i]. None when the wait failed, after sleeping the time all the same.
 std::optional<unsigned> Sys_WaitForSockets(std::span<const Socket* const> sockets, int microseconds);
+
+// Makes the waits refused, as a filter of system calls may refuse them: where the host has a way of waiting that it
+// tries first, that one; with `every`, every way. Neither lets them through again.
+void Sys_RefuseSocketWaits(bool firstChoice, bool every);
 
 struct resolution_t {
     std::vector<socketAddress_t> addresses;  // in the system's order, with port 0

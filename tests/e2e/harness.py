@@ -7,7 +7,9 @@ import functools
 import os
 import pathlib
 import re
+import resource
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -79,10 +81,21 @@ def start_wine():
     subprocess.run(["wine", "wineboot"], check=True, **quiet)
 
 
-class Engine:
-    """One run of the executable, with its console on pipes. `settings` become "+set" lines."""
+def _limit_child(input_closed, file_size_limit):
+    """Runs in the child before the executable starts. A file that reaches the limit fails the write, as a full disk does."""
+    if input_closed:
+        os.close(0)
+    if file_size_limit is not None:
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
 
-    def __init__(self, home, *lines, executable=EXECUTABLE, **settings):
+
+class Engine:
+    """One run of the executable, with its console on pipes, or with standard input closed as some service managers
+    start a server, and optionally with a limit to the size of the files that it writes. `settings` become "+set"
+    lines."""
+
+    def __init__(self, home, *lines, executable=EXECUTABLE, input_closed=False, file_size_limit=None, **settings):
         self.home = pathlib.Path(home)
         self.game = self.home / "velkor"
         self.output = ""
@@ -105,7 +118,8 @@ class Engine:
             environment = environment | {"LD_PRELOAD": "libvulkan_lvp.so"}
         self.process = subprocess.Popen(
             ["wine"] * windows + [executable, *arguments], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=subprocess.STDOUT, env=environment)
+            stderr=subprocess.STDOUT, env=environment,
+            preexec_fn=functools.partial(_limit_child, input_closed, file_size_limit))
         threading.Thread(target=self._gather, daemon=True).start()
 
     def _gather(self):

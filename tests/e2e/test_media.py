@@ -47,3 +47,15 @@ class MediaTest(EngineTest):
         tinted_red, tinted_green, _ = shot(client, "triggers")
         self.assertGreater(tinted_green - tinted_red, green - red + 20)
         client.quit()
+
+    # Deliberate, see docs/choices.md: a name too long for a path is refused, not cut.
+    def test_a_name_too_long_for_a_path_is_refused_and_the_client_goes_on(self):
+        # Cut where a path ends, the name would end in ".dll", which only the engine's own mistake may ask for.
+        stem = "a" * (2 * 260 - len("\\velkor\\screenshots\\.dll"))
+        client = self.client()
+        for command in ("screenshot", "screenshotJPEG", "screenshotBMP"):
+            name = f"{stem}.dllx"
+            client.send(f"{command} {name}")
+            client.expect(r"refusing a name of \d+ characters, too long for a path")
+        client.quit()
+        self.assertEqual([path for path in client.game.rglob("*") if "aaaa" in path.name], [])

@@ -3,8 +3,9 @@ import re
 import socket
 import struct
 import threading
+import zipfile
 
-from harness import EngineTest
+from harness import WINDOWS, EngineTest
 from peer import MARKER, Peer
 
 
@@ -135,3 +136,18 @@ class ServerTest(EngineTest):
         self.engine.run("net_socksEnabled 0; net_restart")
         self.assertIn("infoResponse", self.peer().ask("getinfo"))
         self.engine.quit()
+
+    def test_a_server_started_without_standard_input_reads_no_archive_as_typed(self):
+        # The first archive opened, the first of the base path's, would take the first free descriptor.
+        base = self.new_home()
+        (base / "basey3").mkdir()
+        with zipfile.ZipFile(base / "basey3" / "aaa.pk3", "w") as archive:
+            archive.writestr("default.cfg", "set probe 1\n")
+            archive.comment = b"\necho typed-from-the-archive\n" * 2000
+        # A server without a map answers nobody, but what the frames run shows that they have looked at the console.
+        self.engine = self.start("wait 10", "echo the-frames-run", dedicated=1,
+                                 fs_basepath=f"Z:{base}" if WINDOWS else base, input_closed=True)
+        self.engine.expect("the-frames-run")
+        self.engine.process.terminate()
+        self.engine.wait()
+        self.assertNotIn("typed-from-the-archive", self.engine.output)

@@ -1,6 +1,64 @@
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include "base/bytes.h"
 #include "base/text.h"
 #include "models/model_test.h"
+
+namespace {
+
+// What the program has asked the heap for, so that a test can tell what a load cost.
+std::atomic<size_t> allocatedBytes = 0;
+
+}  // namespace
+
+// The replacements below pair with each other, which the compiler cannot see.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    allocatedBytes += size;
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+void* operator new(size_t size) {
+    if (void* block = operator new(size, std::nothrow)) return block;
+    throw std::bad_alloc{};
+}
+
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+    return operator new(size, std::nothrow);
+}
+
+void* operator new[](size_t size) {
+    return operator new(size);
+}
+
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+
+void operator delete(void* block, size_t) noexcept {
+    std::free(block);
+}
+
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    std::free(block);
+}
+
+void operator delete[](void* block) noexcept {
+    std::free(block);
+}
+
+void operator delete[](void* block, size_t) noexcept {
+    std::free(block);
+}
+
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+    std::free(block);
+}
 
 namespace {
 
@@ -58,6 +116,15 @@ TEST_F(Loading, ASurfaceMustFitABatch) {
     }
 }
 
+// As many levels as a count can say, every one on the same record of zeros, in a file large enough to read it often.
+fileBytes_t EndlessLevels(fileBytes_t file) {
+    constexpr size_t SIZE = 1 << 20;
+    const size_t levels = Bytes_Load<mdrFileHeader_t>(file.data()).lodsOffset;
+    std::fill_n(&file.at(levels), sizeof(mdrLodRecord_t), 0);
+    file.resize(SIZE);
+    return With(With(file, 84, INT32_MAX), 100, SIZE);
+}
+
 TEST_F(Loading, BrokenFilesAreRefusedAndCostNoMemory) {
     const fileBytes_t md3 = ModelWriter_MD3(Test_Arm());
     const size_t md3Surface = Bytes_Load<md3FileHeader_t>(md3.data()).surfacesOffset;
@@ -88,12 +155,17 @@ TEST_F(Loading, BrokenFilesAreRefusedAndCostNoMemory) {
         {"mdr", With(mdr, 76, -1), "broken structure"},
         {"mdr", With(mdr, 80, INT32_MIN), "broken structure"},
         {"mdr", With(With(mdr, 84, INT32_MAX), mdrHeader.lodsOffset + 8, 0), "broken structure"},  // one level for ever
-        {"mdr", With(mdr, mdrSurface + 168 + 24, 4), "broken structure"},                          // a weight's bone
+        {"mdr", EndlessLevels(mdr), "broken structure"},
+        {"mdr", With(mdr, 100, 50), "broken structure"},                   // ends in its header
+        {"mdr", With(mdr, 76, INT32_MAX), "broken structure"},             // bones
+        {"mdr", With(mdr, mdrSurface + 168 + 24, 4), "broken structure"},  // a weight's bone
         {"mdr", With(mdr, mdrHeader.tagsOffset, 4), "broken structure"},
         {"iqm", With(iqm, 12, 0)},
         {"iqm", With(iqm, 16, 1), "unsupported IQM version (1), only version 2"},
         {"iqm", With(iqm, 20, int(iqm.size()) - 1)},
         {"iqm", With(iqm, 68, 129), "more than 128 joints (129)"},
+        {"iqm", With(iqm, 68, -1), "more than 128 joints (4294967295)"},
+        {"iqm", With(iqm, 76, -2), "has 4294967294 poses and 2 joints"},
         {"iqm", With(iqm, 76, 1), "has 1 poses and 2 joints"},
         {"iqm", With(iqm, 44, 2), "is missing IQM_POSITION"},
         {"iqm", With(iqm, 44, 4), "is missing IQM_BLENDINDEXES"},
@@ -103,10 +175,14 @@ TEST_F(Loading, BrokenFilesAreRefusedAndCostNoMemory) {
         {"iqm", With(iqm, iqmHeader.meshes.offset + 12, 2)},  // an index beyond the mesh's own vertexes
         {"iqm", With(iqm, 124 + 3 * 32, 2)},                  // a vertex's joint
     };
+    constexpr size_t LITTLE = 64 << 10;
     for (int i = 0; const auto& [extension, file, message] : CASES) {
         const std::string name = Str_Format("%i.%s", i++, extension);
+        test.core.AddFile(name, file);
         const size_t room = Hunk_MemoryRemaining();
-        EXPECT_EQ(Load(name, file), 0) << name;
+        const size_t allocated = allocatedBytes;
+        EXPECT_EQ(RE_RegisterModel(name.c_str()), 0) << name;
+        EXPECT_LE(allocatedBytes - allocated, LITTLE) << name;
         EXPECT_THAT(Test_TakeOutput(), HasSubstr(message)) << name;
         EXPECT_LE(room - Hunk_MemoryRemaining(), 2 * sizeof(modelRecord_t)) << name;
     }

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -11,6 +12,8 @@
 #include "common/cvar.h"
 #include "network/channel.h"
 #include "network/resolver.h"
+#include "platform/socket.h"
+#include "platform/system.h"
 #include "support/test_core.h"
 
 using testing::HasSubstr;
@@ -190,6 +193,23 @@ TEST_F(Sockets, PacketsGoToTheSideThatRunsUnlessOversizeOrDropped) {
     EXPECT_FALSE(received[0].byServer);
     EXPECT_TRUE(received[1].byServer);
     EXPECT_TRUE(NET_Sleep(-5));
+}
+
+// A wait that the system refuses in every frame must neither spin nor fill the log.
+// Deliberate, see docs/choices.md: a failed wait is warned of once a minute.
+TEST_F(Sockets, AFailingWaitStillSleepsAndIsToldOfOnce) {
+    constexpr int FRAMES = 50, FRAME_MICROSECONDS = 2000;
+    Test_TakeOutput();
+    Sys_RefuseSocketWaits(true, true);
+    const int64_t start = Com_Microseconds();
+    for (int frame = 0; frame < FRAMES; ++frame) EXPECT_TRUE(NET_Sleep(FRAME_MICROSECONDS));
+    const int64_t slept = Com_Microseconds() - start;
+    Sys_RefuseSocketWaits(false, false);
+
+    EXPECT_GE(slept, FRAMES * FRAME_MICROSECONDS);
+    const std::string output = Test_TakeOutput();
+    EXPECT_THAT(output, testing::StartsWith("^3Warning: select() syscall failed: "));
+    EXPECT_EQ(std::ranges::count(output, '\n'), 1) << output;
 }
 
 // Deliberate, see docs/choices.md: the SOCKS password is hidden from modules.

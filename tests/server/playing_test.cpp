@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "common/cvar.h"
 #include "common/state.h"
 #include "common/zone.h"
 #include "server/bots.h"
@@ -347,6 +348,24 @@ TEST_F(Playing, ANewMapKeepsTheSlotsThatAreInUse) {
     EXPECT_EQ(Cvar_GetIntegerValue("sv_cheats"), 0);
     EXPECT_EQ(Ask(Test_Address(9), "getinfo"), "");
     EXPECT_EQ(Console("map nowhere"), "Can't find map maps/nowhere.bsp\n");
+    EXPECT_TRUE(TickUntil([&] { return peer.gamestates > 1 && peer.IsPlaying(); }));
+}
+
+// The map commands make variables of the engine's own, for which a full table would be fatal.
+// Deliberate, see docs/choices.md: modules leave the engine a reserve of variables.
+TEST_F(Playing, AGameModuleThatFillsTheVariablesLeavesRoomForTheMapCommands) {
+    ASSERT_TRUE(Cvar_GetFlags("vl_promode") & CVAR_MISSING);
+    for (int filler = 0;; ++filler) {
+        const auto error =
+            Test_Catch([filler] { Cvar_RegisterForVM(nullptr, Str_Format("filler%i", filler).c_str(), "", 0, false); });
+        if (error) {
+            EXPECT_EQ(error->code, ERROR_DROP);
+            break;
+        }
+    }
+
+    EXPECT_THAT(Console("cpm stage"), Not(HasSubstr("Too many cvars")));
+    EXPECT_EQ(Cvar_GetIntegerValue("vl_promode"), 1);
     EXPECT_TRUE(TickUntil([&] { return peer.gamestates > 1 && peer.IsPlaying(); }));
 }
 

@@ -6,10 +6,12 @@
 #include "abi/cgame.h"
 #include "abi/game_calls.h"
 #include "abi/ui.h"
+#include "base/path.h"
 #include "base/text.h"
 #include "base/vector.h"
 #include "bytecode/assembler.h"
 #include "common/cvar.h"
+#include "filesystem/search_path.h"
 #include "vm/fixtures/test_vm.h"
 #include "vm/shared_calls.h"
 
@@ -104,11 +106,19 @@ TEST_F(SystemCalls, BadChoicesStopOnlyTheModule) {
     EXPECT_THAT(ErrorOf(trap_FS_Seek, 1, 0, -1), HasSubstr("passed -1 as argument 3"));
 }
 
-// Without room for another variable the engine could not go on, but a module that asks for one is only stopped.
+// Without room for another variable the engine could not go on, but a module that asks for one is only stopped, and
+// before it takes the room that the engine keeps for itself.
 // Deliberate, see docs/choices.md: a full variable table stops only the module.
 TEST_F(SystemCalls, AModuleThatFillsTheVariablesIsStopped) {
-    for (int filler = 0; Cvar_FreeRecords() > 0; ++filler) Cvar_Get(Str_Format("filler%i", filler).c_str(), "", 0);
     constexpr const char* FULL = "Error: Too many cvars, cannot create a new one!";
+    int fillers = 0;
+    const auto fill = [&fillers] {
+        Cvar_RegisterForVM(nullptr, Str_Format("filler%i", fillers++).c_str(), "", 0, true);
+    };
+    while (!Test_Catch(fill)) continue;
+    EXPECT_EQ(Test_ErrorOf(fill), FULL);
+    EXPECT_EQ(Cvar_FreeRecords(), CVAR_ENGINE_RESERVE);
+
     EXPECT_EQ(ErrorOf(gameSyscall_t::trap_Cvar_Register, 0, "new", "1", 0), FULL);
     EXPECT_EQ(ErrorOf(cgameSyscall_t::trap_Cvar_Set, "new", "1"), FULL);
     EXPECT_EQ(ErrorOf(uiSyscall_t::trap_Cvar_Create, "new", "1", 0), FULL);
@@ -117,6 +127,9 @@ TEST_F(SystemCalls, AModuleThatFillsTheVariablesIsStopped) {
     EXPECT_EQ(ErrorOf(uiSyscall_t::trap_Cvar_Set, "filler7", "1"), "no drop error");
     EXPECT_EQ(ErrorOf(uiSyscall_t::trap_Cvar_Reset, "new"), "no drop error");
     EXPECT_STREQ(Cvar_GetStringValue("filler7"), "1");
+
+    for (int i = 0; i < CVAR_ENGINE_RESERVE; ++i) EXPECT_TRUE(Cvar_Get(Str_Format("engine%i", i).c_str(), "", 0));
+    EXPECT_EQ(Cvar_FreeRecords(), 0);
 }
 
 TEST_F(SystemCalls, HiddenVariablesStayHidden) {
@@ -142,6 +155,22 @@ TEST_F(SystemCalls, AModuleReachesOnlyItsOwnFiles) {
     EXPECT_EQ(Call(cgameSyscall_t::trap_FS_Read, BUFFER, 3, handle), 3);
     EXPECT_STREQ(At(BUFFER), "cde");
     Call(cgameSyscall_t::trap_FS_FCloseFile, handle);
+}
+
+// Deliberate, see docs/choices.md: a name too long for a path is refused, not cut.
+// Cut to the length that a path may have, the name would end in ".dll", which is fatal for the engine's own writes.
+TEST_F(SystemCalls, AModuleIsRefusedANameTooLongForAPath) {
+    const size_t stem = 2 * MAX_OS_PATH - std::strlen("\\\\.dll") - std::strlen(FS_GetCurrentGameDir());
+    const std::string name = std::string(stem, 'a') + ".dllx";
+    for (const int mode : {FS_MODE_WRITE, FS_MODE_APPEND, FS_MODE_APPEND_SYNC, FS_MODE_READ}) {
+        SCOPED_TRACE(mode);
+        std::optional<intptr_t> opened;
+        EXPECT_EQ(Test_ErrorOf([&] { opened = Call(cgameSyscall_t::trap_FS_FOpenFile, name.c_str(), BUFFER, mode); }),
+                  "no error");
+        EXPECT_EQ(opened, -1);
+        EXPECT_EQ(Bytes_Load<fileHandle_t>(At(BUFFER)), 0);
+    }
+    EXPECT_THAT(Test_TakeOutput(), HasSubstr(Str_Format("refusing a name of %zu characters", name.size())));
 }
 
 // The compiler puts instructions in place of these, by numbers that differ from module to module.

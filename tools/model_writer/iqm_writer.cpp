@@ -20,7 +20,8 @@ struct iqmFile_t {
 
     iqmRange_t Append(const auto& records) {
         bytes.resize(Math_RoundUp(bytes.size(), sizeof(uint32_t)));
-        const iqmRange_t range = {Bake_Count(records), records.empty() ? 0 : Bake_Offset(bytes)};
+        const iqmRange_t range = {static_cast<uint32_t>(Bake_Count(records)),
+                                  static_cast<uint32_t>(records.empty() ? 0 : Bake_Offset(bytes))};
         Bytes_Append(bytes, Bytes_OfArray(records));
         return range;
     }
@@ -64,14 +65,15 @@ void AppendMeshes(iqmFile_t& file, const modelDesc_t& model) {
     std::vector<vertexDesc_t> vertexes;
     std::vector<uint32_t> indexes;
     for (const meshDesc_t& mesh : model.meshes) {
-        meshes.push_back({file.AddName(mesh.name), file.AddName(mesh.shader), Bake_Count(vertexes),
-                          Bake_Count(mesh.vertexes), Bake_Count(indexes) / 3, Bake_Count(mesh.indexes) / 3});
+        const auto count = [](const auto& elements) { return static_cast<uint32_t>(elements.size()); };
+        meshes.push_back({file.AddName(mesh.name), file.AddName(mesh.shader), count(vertexes), count(mesh.vertexes),
+                          count(indexes) / 3, count(mesh.indexes) / 3});
         for (const uint32_t index : mesh.indexes) indexes.push_back(index + Bake_Count(vertexes));
         vertexes.insert(vertexes.end(), mesh.vertexes.begin(), mesh.vertexes.end());
     }
     AppendVertexArrays(file, vertexes);
     file.header.meshes = file.Append(meshes);
-    file.header.triangles = {Bake_Count(indexes) / 3, file.Append(indexes).offset};
+    file.header.triangles = {static_cast<uint32_t>(indexes.size() / 3), file.Append(indexes).offset};
 }
 
 // Each channel that changes is spread over all that 16 bits hold.

@@ -168,10 +168,9 @@ void CL_LoadCachedServers() {
 }
 
 void CL_SaveCachedServers() {
-    const File file = FS_FOpenFileWrite(CACHE_FILE);
-    if (!file) return;
-
-    FS_Write(Bytes_OfRecord(cacheHeader_t{cl_browser.globalCount, cl_browser.favoriteCount}), file);
-    FS_Write(Bytes_OfArray(cl_browser.global), file);
-    FS_Write(Bytes_OfArray(cl_browser.favorites), file);
+    std::vector<uint8_t> file;
+    Bytes_Append(file, Bytes_OfRecord(cacheHeader_t{cl_browser.globalCount, cl_browser.favoriteCount}));
+    Bytes_Append(file, Bytes_OfArray(cl_browser.global));
+    Bytes_Append(file, Bytes_OfArray(cl_browser.favorites));
+    FS_SaveFile(CACHE_FILE, file);
 }

@@ -23,9 +23,6 @@ constexpr std::string_view MOVEMENT_VARIABLES[] = {"g_synchronousClients", "pmov
 // The engine runs the text of these as commands.
 constexpr std::string_view COMMAND_VARIABLES[] = {"nextdemo", "nextmap", "activeAction"};
 
-// Room for the variables that engine and modules are still to create, for which a full table is fatal.
-constexpr int RESERVED_VARIABLES = 256;
-
 bool IsAmong(std::string_view name, std::span<const std::string_view> names) {
     return std::ranges::any_of(names, [name](std::string_view listed) { return Str_EqualNoCase(name, listed); });
 }
@@ -54,7 +51,7 @@ void ApplyVariable(const std::string& name, const std::string& value) {
         Com_Printf("^3WARNING: server is not allowed to set %s=%s\n", name.c_str(), value.c_str());
     } else if (flags != CVAR_MISSING) {
         Cvar_SetFromVM(name.c_str(), value.c_str());
-    } else if (Cvar_FreeRecords() > RESERVED_VARIABLES) {
+    } else if (Cvar_FreeRecords() > CVAR_ENGINE_RESERVE) {
         Cvar_Get(name.c_str(), value.c_str(), CVAR_ROM | CVAR_FROM_SERVER);
     } else {
         Com_Error(ERROR_DROP, "CL_SystemInfoChanged: the server creates too many variables");

@@ -1,6 +1,7 @@
 // The console is standard input and output.
 #include "platform/host.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -44,6 +45,18 @@ void ReadInput() {
 }
 
 }  // namespace
+
+void Sys_FillStandardDescriptors() {
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is taken, and those below this one are open by now.
+        const int opened = open("/dev/null", O_RDWR);
+        if (opened > descriptor) {
+            dup2(opened, descriptor);
+            close(opened);
+        }
+    }
+}
 
 void Sys_CatchSignals() {
     struct sigaction action {};

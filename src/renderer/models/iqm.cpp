@@ -50,22 +50,22 @@ bool Refuse(const modelSource_t& source, const char* flaw) {
 bool CheckHeader(const modelSource_t& source) {
     const iqmFileHeader_t& header = source.header;
     if (header.version != IQM_VERSION) {
-        return Refuse(source, Str_FormatTemp("is a unsupported IQM version (%d), only version %d is supported.",
+        return Refuse(source, Str_FormatTemp("is a unsupported IQM version (%u), only version %u is supported.",
                                              header.version, IQM_VERSION));
     }
     if (header.joints.count > IQM_MAX_JOINTS)
-        return Refuse(source, Str_FormatTemp("has more than %d joints (%d).", IQM_MAX_JOINTS, header.joints.count));
+        return Refuse(source, Str_FormatTemp("has more than %d joints (%u).", IQM_MAX_JOINTS, header.joints.count));
     if (header.poses.count != 0 && header.poses.count != header.joints.count) {
-        return Refuse(source, Str_FormatTemp("has %d poses and %d joints, must have the same number or 0 poses",
+        return Refuse(source, Str_FormatTemp("has %u poses and %u joints, must have the same number or 0 poses",
                                              header.poses.count, header.joints.count));
     }
-    return header.frameCount >= 0;
+    return header.frameCount <= INT32_MAX;
 }
 
 // The offset of what a file does not have is not looked at.
 template <class T>
 RecordView<T> TakeRange(ModelReader& file, int64_t offset, int64_t count) {
-    if (count != 0 && offset <= 0) file.Fail();
+    if (count != 0 && offset == 0) file.Fail();
     return file.Take<T>(count == 0 ? 0 : offset, count);
 }
 
@@ -153,7 +153,7 @@ bool LiesWithin(int64_t first, int64_t count, int64_t total) {
 bool ReadMeshes(modelSource_t& source) {
     constexpr int64_t TRIANGLE_SIZE = 3 * sizeof(uint32_t);
     const iqmFileHeader_t& header = source.header;
-    if (!ReadVertexArrays(source) || header.triangles.offset <= 0) return false;
+    if (!ReadVertexArrays(source) || header.triangles.offset == 0) return false;
     source.file.BytesAt(header.triangles.offset, header.triangles.count, TRIANGLE_SIZE);
 
     for (const auto mesh : TakeRange<iqmMesh_t>(source.file, header.meshes.offset, header.meshes.count)) {
@@ -196,7 +196,7 @@ void ReadFrames(modelSource_t& source) {
     source.poses = poses;
     source.frameValues = TakeRange<uint16_t>(source.file, header.framesOffset, valuesPerFrame * header.frameCount);
 
-    const int boundsCount = header.boundsOffset != 0 ? header.frameCount : 0;
+    const int64_t boundsCount = header.boundsOffset != 0 ? header.frameCount : 0;
     for (const auto record : TakeRange<iqmBoundsRecord_t>(source.file, header.boundsOffset, boundsCount))
         source.bounds.push_back(record.bounds);
 }
@@ -231,7 +231,7 @@ const iqmModelData_t& Store(const modelSource_t& source) {
     }
     return model = {surfaces,
                     R_HunkCopy(source.joints),
-                    source.header.frameCount,
+                    static_cast<int>(source.header.frameCount),
                     R_HunkCopy(source.poses),
                     R_HunkCopy(source.frameValues),
                     R_HunkCopy(source.bounds)};

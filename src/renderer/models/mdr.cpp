@@ -11,8 +11,29 @@ struct surfaceSource_t : meshSource_t {
     std::vector<mdrWeight_t> weights;
 };
 
+// The loaded copy lays every record out in turn, within the size that the header declares; a count of records that
+// would not fit there is refused before any of them is read, so that a small file cannot claim a huge model.
+class CopyRoom {
+public:
+    explicit CopyRoom(int64_t bytes) : left_{bytes} {}
+
+    // False, for good, once they do not fit.
+    bool Take(int64_t count, int64_t recordSize) {
+        if (left_ < 0 || count < 0 || count > left_ / recordSize) {
+            left_ = -1;
+            return false;
+        }
+        left_ -= count * recordSize;
+        return true;
+    }
+
+private:
+    int64_t left_;
+};
+
 struct modelSource_t {
     mdrFileHeader_t header;
+    CopyRoom room{0};
     std::vector<modelFrame_t> frames;
     std::vector<boneMatrix_t> bones;
     std::vector<std::vector<surfaceSource_t>> lods;
@@ -35,6 +56,19 @@ bool CheckHeader(const char* path, const mdrFileHeader_t& header, size_t fileSiz
         return false;
     }
     return header.frameCount >= 1 || Refuse(path, "no frames");
+}
+
+// The room that the declared size leaves behind the header and the frames, or none when they do not fit in it.
+CopyRoom RoomAfterFrames(const mdrFileHeader_t& header) {
+    constexpr int64_t NONE = -1;
+    if (header.boneCount < 0) return CopyRoom{NONE};
+
+    const bool compressed = header.framesOffset < 0;
+    const int64_t frameSize = compressed ? sizeof(modelFrame_t) : sizeof(namedModelFrame_t);
+    const int64_t boneSize = compressed ? sizeof(mdrCompressedBone_t) : sizeof(mdrBone_t);
+    CopyRoom room{int64_t{header.endOffset} - int64_t{sizeof header}};
+    room.Take(header.frameCount, frameSize + header.boneCount * boneSize);
+    return room;
 }
 
 boneMatrix_t ToMatrix(const mdrBone_t& bone) {
@@ -62,10 +96,11 @@ void ReadFrames(ModelReader& file, int64_t start, modelSource_t& source) {
     }
 }
 
-void ReadVertexes(ModelReader& file, int64_t start, int count, const modelSource_t& source, surfaceSource_t& surface) {
-    if (count < 0) file.Fail();
+void ReadVertexes(ModelReader& file, int64_t start, int count, modelSource_t& source, surfaceSource_t& surface) {
+    if (!source.room.Take(count, sizeof(mdrVertexRecord_t))) file.Fail();
     for (int i = 0; i < count && !file.Failed(); ++i) {
         const mdrVertexRecord_t vertex = file.Take<mdrVertexRecord_t>(start, 1)[0];
+        if (!source.room.Take(vertex.weightCount, sizeof(mdrWeight_t))) file.Fail();
         const RecordView<mdrWeight_t> weights = file.Take<mdrWeight_t>(start + sizeof vertex, vertex.weightCount);
         for (const mdrWeight_t weight : weights) {
             if (!source.HasBone(weight.bone)) file.Fail();
@@ -79,6 +114,7 @@ void ReadVertexes(ModelReader& file, int64_t start, int count, const modelSource
 
 // False after a warning of its own.
 bool ReadLod(const char* path, ModelReader& file, int64_t start, int surfaceCount, modelSource_t& source) {
+    if (!source.room.Take(surfaceCount, sizeof(mdrSurfaceRecord_t))) file.Fail();
     source.lods.push_back({});
     for (int i = 0; i < surfaceCount && !file.Failed(); ++i) {
         const mdrSurfaceRecord_t record = file.Take<mdrSurfaceRecord_t>(start, 1)[0];
@@ -86,6 +122,7 @@ bool ReadLod(const char* path, ModelReader& file, int64_t start, int surfaceCoun
         if (!Mesh_FitsBatch("R_LoadMDR", path, surface.name, record.vertexCount, record.triangleCount)) return false;
 
         ReadVertexes(file, start + record.vertexesOffset, record.vertexCount, source, surface);
+        if (!source.room.Take(record.triangleCount, 3 * sizeof(uint32_t))) file.Fail();
         surface.indexes =
             Mesh_TakeTriangles(file, start + record.trianglesOffset, record.triangleCount, 0, record.vertexCount);
         source.lods.back().push_back(std::move(surface));
@@ -95,9 +132,15 @@ bool ReadLod(const char* path, ModelReader& file, int64_t start, int surfaceCoun
 }
 
 bool ReadModel(const char* path, std::span<const uint8_t> bytes, modelSource_t& source) {
-    ModelReader file{bytes};
-    const mdrFileHeader_t& header = source.header = file.Read<mdrFileHeader_t>();
+    const mdrFileHeader_t& header = source.header = ByteReader{bytes}.Read<mdrFileHeader_t>();
     if (!CheckHeader(path, header, bytes.size())) return false;
+
+    // Nothing is read beyond the declared end, and a count is weighed against the room before its records are.
+    ModelReader file{bytes.first(static_cast<uint32_t>(header.endOffset))};
+    source.room = RoomAfterFrames(header);
+    if (!source.room.Take(header.lodCount, sizeof(mdrLodRecord_t)) ||
+        !source.room.Take(header.tagCount, sizeof(mdrTag_t)))
+        file.Fail();
 
     if (header.framesOffset < 0)
         ReadFrames<modelFrame_t, mdrCompressedBone_t>(file, -int64_t{header.framesOffset}, source);

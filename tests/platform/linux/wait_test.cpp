@@ -82,6 +82,26 @@ TEST(SocketWait, ASocketInTheNumberOfAClosedOneIsAwaited) {
     EXPECT_EQ(Sys_WaitForSockets(secondSet, LONG_WAIT), 2u);
 }
 
+// Deliberate, see docs/choices.md: the set's wait gives way on any error but a signal.
+// Container runtimes whose filters of system calls predate the set's wait answer EPERM for it, not ENOSYS.
+TEST(SocketWait, AWaitThatIsRefusedFallsBackAndOneThatFailsStillSleeps) {
+    const Socket sender{FAMILY_IP, SOCKET_DATAGRAM};
+    Socket receiver{FAMILY_IP, SOCKET_DATAGRAM};
+    ASSERT_TRUE(receiver.Bind(Loopback()) && receiver.SetNonBlocking());
+    const Socket* const awaited[] = {&receiver};
+
+    Sys_RefuseSocketWaits(true, false);
+    EXPECT_GE(Microseconds([&] { EXPECT_EQ(Sys_WaitForSockets(awaited, SHORT_WAIT), 0u); }), SHORT_WAIT);
+    const std::array<uint8_t, 4> datagram = {1, 2, 3, 4};
+    ASSERT_EQ(sender.SendTo(datagram, receiver.BoundAddress()), 4);
+    EXPECT_EQ(Sys_WaitForSockets(awaited, LONG_WAIT), 1u);
+
+    Sys_RefuseSocketWaits(true, true);
+    EXPECT_GE(Microseconds([&] { EXPECT_EQ(Sys_WaitForSockets(awaited, SHORT_WAIT), std::nullopt); }), SHORT_WAIT);
+    Sys_RefuseSocketWaits(false, false);
+    EXPECT_EQ(Sys_WaitForSockets(awaited, LONG_WAIT), 1u);
+}
+
 TEST(MillisecondClock, AWaitOfTheMicrosecondsUntilATimeReachesIt) {
     for (const int ahead : {0, 1, 3}) {
         const int target = Sys_Milliseconds() + ahead;

@@ -5,6 +5,7 @@
 #include "platform/shared/system/arguments.h"
 
 int main(int argc, char** argv) {
+    Sys_FillStandardDescriptors();
     Sys_CatchSignals();
     Com_ParseCommandLine(Sys_JoinConsoleArguments({argv + 1, argv + argc}).substr(0, MAX_COMMAND_LINE - 1));
     Com_ScanWindowSettings();

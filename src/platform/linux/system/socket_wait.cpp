@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/epoll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,18 @@ struct {
     int descriptor = NONE;
     int64_t quietAt = NEVER;
 } console;
+
+// What a filter of system calls would make each way of waiting answer; 0 lets it through.
+struct {
+    int inSet = 0;
+    int oneByOne = 0;
+} refusals;
+
+bool IsRefused(int error) {
+    if (error == 0) return false;
+    errno = error;
+    return true;
+}
 
 // The descriptors stay in one kernel set from one wait to the next, so that a wait does not make the kernel look at
 // each of them anew as it begins and as it wakes. Where the set cannot be had, or refuses a descriptor, as it does
@@ -86,6 +99,7 @@ unsigned Readiness(std::span<const int> wanted, std::span<const epoll_event> eve
 std::optional<unsigned> WaitInSet(std::span<const int> wanted, int microseconds) {
     std::array<epoll_event, MAX_AWAITED> events;
     const timespec timeout = Timeout(microseconds);
+    if (IsRefused(refusals.inSet)) return std::nullopt;
     const int count = epoll_pwait2(kernelSet.set, events.data(), static_cast<int>(events.size()), &timeout, nullptr);
     if (count < 0) return std::nullopt;
     return Readiness(wanted, std::span{events}.first(count));
@@ -97,6 +111,7 @@ std::optional<unsigned> WaitOneByOne(std::span<const int> wanted, int microsecon
     for (size_t i = 0; i < wanted.size(); ++i) polled[i] = {wanted[i], POLLIN, 0};
 
     const timespec timeout = Timeout(microseconds);
+    if (IsRefused(refusals.oneByOne)) return std::nullopt;
     if (ppoll(polled.data(), wanted.size(), &timeout, nullptr) < 0) return std::nullopt;
 
     unsigned ready = 0;
@@ -105,14 +120,23 @@ std::optional<unsigned> WaitOneByOne(std::span<const int> wanted, int microsecon
     return ready;
 }
 
-// None when the wait failed, with errno saying why.
+// None when the wait failed, with errno saying why. An old kernel answers ENOSYS for the set's wait, and a filter of
+// system calls made for one EPERM or anything else: whatever it is, the other way may still work.
 std::optional<unsigned> Wait(std::span<const int> wanted, int microseconds) {
     if (FollowInSet(wanted)) {
         const auto ready = WaitInSet(wanted, microseconds);
-        if (ready || errno != ENOSYS) return ready;
+        if (ready || errno == EINTR) return ready;
         kernelSet.unavailable = true;
     }
     return WaitOneByOne(wanted, microseconds);
+}
+
+// A wait that fails at once must not leave its caller to spin.
+void SitOut(int microseconds) {
+    const int error = errno;
+    const timespec timeout = Timeout(microseconds);
+    nanosleep(&timeout, nullptr);
+    errno = error;
 }
 
 }  // namespace
@@ -137,7 +161,11 @@ std::optional<unsigned> Sys_WaitForSockets(std::span<const Socket* const> socket
     wanted[consoleIndex] = console.descriptor;
 
     const auto ready = Wait(std::span{wanted}.first(consoleIndex + 1), microseconds);
-    if (!ready) return errno == EINTR ? std::optional{0u} : std::nullopt;  // a signal asks to quit
+    if (!ready && errno == EINTR) return 0;  // a signal asks to quit
+    if (!ready) {
+        SitOut(microseconds);
+        return std::nullopt;
+    }
 
     if (console.descriptor != NONE) {
         const bool typed = (*ready & 1u << consoleIndex) != 0;
@@ -145,4 +173,9 @@ std::optional<unsigned> Sys_WaitForSockets(std::span<const Socket* const> socket
         if (typed) console.descriptor = NONE;
     }
     return *ready & ~(1u << consoleIndex);
+}
+
+void Sys_RefuseSocketWaits(bool firstChoice, bool every) {
+    refusals = {.inSet = firstChoice || every ? EPERM : 0, .oneByOne = every ? EPERM : 0};
+    if (!firstChoice && !every) kernelSet.unavailable = false;
 }

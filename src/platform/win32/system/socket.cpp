@@ -57,6 +57,8 @@ constexpr errorName_t ERROR_NAMES[] = {
     {WSANO_DATA, "WSANO_DATA"},
 };
 
+bool waitsRefused = false;
+
 }  // namespace
 
 socketError_t Sys_SocketError() {
@@ -101,6 +103,11 @@ bool Socket::SetReceiveTimeout(int seconds) const {
                       reinterpret_cast<const char*>(&milliseconds), sizeof milliseconds) == 0;
 }
 
+// select is the only way of waiting here: there is no other to try first.
+void Sys_RefuseSocketWaits(bool, bool every) {
+    waitsRefused = every;
+}
+
 std::optional<unsigned> Sys_WaitForSockets(std::span<const Socket* const> sockets, int microseconds) {
     fd_set readable;
     FD_ZERO(&readable);
@@ -114,7 +121,14 @@ std::optional<unsigned> Sys_WaitForSockets(std::span<const Socket* const> socket
     }
 
     timeval timeout = {.tv_sec = microseconds / 1'000'000, .tv_usec = microseconds % 1'000'000};
-    if (select(0, &readable, nullptr, nullptr, &timeout) == SOCKET_ERROR) return std::nullopt;
+    if (waitsRefused) WSASetLastError(WSAEACCES);
+    if (waitsRefused || select(0, &readable, nullptr, nullptr, &timeout) == SOCKET_ERROR) {
+        // A wait that fails at once must not leave its caller to spin.
+        const int error = WSAGetLastError();
+        Sleep(microseconds / 1000);
+        WSASetLastError(error);
+        return std::nullopt;
+    }
 
     unsigned ready = 0;
     for (size_t i = 0; i < sockets.size(); ++i)

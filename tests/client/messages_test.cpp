@@ -247,6 +247,17 @@ TEST_F(DownloadTest, AnotherArchiveIsNotKept) {
     EXPECT_FALSE(Exists("extra.pk3") || Exists("extra.pk3.tmp"));
 }
 
+// Its checksum is made of the CRCs in its directory, and so does not tell that a block was damaged on the way.
+TEST_F(DownloadTest, ADamagedArchiveIsRemovedThoughItsChecksumHolds) {
+    constexpr size_t FIRST_DATA_BYTE = 30 + sizeof "new.txt" - 1;
+    std::vector<uint8_t> damaged = archive;
+    damaged[FIRST_DATA_BYTE] ^= 0xff;
+    SendBlock(0, damaged);
+    EXPECT_EQ(Test_Recover([&] { SendBlock(1, {}); }),
+              "Damaged download: new.txt, in base/extra.pk3, does not match its CRC");
+    EXPECT_FALSE(Exists("extra.pk3") || Exists("extra.pk3.tmp"));
+}
+
 // Deliberate, see docs/choices.md: a block that was not asked for ends the message.
 TEST_F(DownloadTest, BadBlocksAreRefused) {
     EXPECT_THAT(Test_ErrorOf([&] { SendBlock(0, {}, -5); }), HasSubstr("Invalid size -5"));

@@ -255,6 +255,12 @@ int Com_DL_Step(downloadRecord_t& record) {
         return 0;
     }
 
+    const std::string temporaryPath = FS_ComposeOSPath(FS_GetHomePath(), record.sink.temporaryName, "");
+    if (const std::optional<std::string> damaged = FS_FindDamagedPakMember(temporaryPath)) {
+        Fail(record, Str_Format("damaged download: %s does not match its CRC", damaged->c_str()).c_str(),
+             result->status);
+        return 0;
+    }
     const std::string name = FinalName(record);
     if (!FS_SV_Rename(record.sink.temporaryName.c_str(), name.c_str())) {
         Fail(record, "the archive could not be renamed", result->status);

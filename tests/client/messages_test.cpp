@@ -247,6 +247,25 @@ TEST_F(DownloadTest, AnotherArchiveIsNotKept) {
     EXPECT_FALSE(Exists("extra.pk3") || Exists("extra.pk3.tmp"));
 }
 
+// The module hears what comes with snapshots, so until the first the engine listens for the server's farewell itself.
+TEST_F(DownloadTest, AFarewellIsHeardAllTheWayIn) {
+    const auto isHeard = [&] {
+        server.Send([](msg_t& message) {
+            Test_WriteCommand(message, connection.serverCommands.sequence + 1, "disconnect gone");
+        });
+        return cls.state == CONN_DISCONNECTED &&
+               std::string_view{Cvar_GetStringValue("com_errorMessage")} == "Server disconnected: gone";
+    };
+    SendBlock(0, archive);
+    SendBlock(1, {});
+    Test_Frames(1, 1000);
+    EXPECT_THAT(server.TakeCommands(), testing::EndsWith("donedl\n"));
+    EXPECT_TRUE(isHeard()) << "waiting for the game state after the download";
+
+    server.Accept();
+    EXPECT_TRUE(isHeard()) << "waiting for the first game state";
+}
+
 // Its checksum is made of the CRCs in its directory, and so does not tell that a block was damaged on the way.
 TEST_F(DownloadTest, ADamagedArchiveIsRemovedThoughItsChecksumHolds) {
     constexpr size_t FIRST_DATA_BYTE = 30 + sizeof "new.txt" - 1;

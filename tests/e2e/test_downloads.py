@@ -82,7 +82,7 @@ class DemoAndDownloadTest(EngineTest):
             other.quit()
 
 
-    # Deliberate, see docs/choices.md: Escape calls the map download off before leaving the game.
+    # Deliberate, see docs/choices.md: Escape calls the map download off when it leaves the game, and only then.
     def test_escape_calls_off_the_map_that_the_client_waits_for(self):
         server_home = self.new_home()
         with zipfile.ZipFile(EXECUTABLE.parent / "velkor/sample.pk3") as sample:
@@ -101,7 +101,17 @@ class DemoAndDownloadTest(EngineTest):
                              dl_source=f"http://127.0.0.1:{web.server_port}/maps/download/%m")
         client.expect(f"URL: http://127.0.0.1:{web.server_port}/maps/download/elsewhere")
         self.assertTrue(web.started.wait(PATIENCE))
-        Window("Nemra tolmar2021").press("Escape")
+        window = Window("Nemra tolmar2021")
+
+        # Escape that only closes the chat line leaves the game as it is; the key after it tells that it was read.
+        client.run('bind F5 "echo after the chat line"')
+        client.run("messagemode")
+        window.press("Escape", "F5")
+        client.expect("after the chat line")
+        self.assertNotIn("aborted", client.output)
+        self.assertFalse(web.ended.is_set(), "the transfer was called off")
+
+        window.press("Escape")
         client.expect("elsewhere: aborted")
         self.assertTrue(web.ended.wait(PATIENCE), "the transfer went on")
         await_state(client, 1)

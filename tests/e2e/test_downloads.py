@@ -9,7 +9,7 @@ import time
 import zipfile
 
 from harness import EXECUTABLE, PATIENCE, WINDOWS, EngineTest
-from relay import BAD_LINE, Relay
+from relay import BAD_LINE, DAMAGE, DOWN, Fault, Relay, download_block
 from test_client import ACTIVE, SERVER, await_state
 from user import Window
 
@@ -44,6 +44,43 @@ class DemoAndDownloadTest(EngineTest):
         relay = Relay(server.port, pattern=BAD_LINE)
         self.addCleanup(relay.close)
         self.join(f"127.0.0.1:{relay.port}", home / "velkor/zz_extra.pk3").quit()
+
+    # An archive's checksum is made of the CRCs in its directory, so only reading its members tells that it was damaged.
+    def test_an_archive_damaged_on_the_way_is_refused_and_fetched_again(self):
+        home = self.archive_home()
+        server = self.pure_server(home, sv_allowDownload=1)
+        relay = Relay(server.port, script=[Fault("a block", DOWN, download_block(1), DAMAGE)])
+        self.addCleanup(relay.close)
+        client = self.client(f"connect 127.0.0.1:{relay.port}", cl_allowDownload=1)
+        client.expect(r"Damaged download: vm/yagame\.yvm, in velkor/zz_extra\.pk3, does not match its CRC")
+        await_state(client, 1)
+        self.assertEqual(list(client.game.glob("zz_extra*")), [])
+        self.assertEqual(relay.waiting(), None)
+
+        client.send("reconnect")
+        await_state(client, ACTIVE)
+        self.assertEqual((client.game / "zz_extra.pk3").read_bytes(), (home / "velkor/zz_extra.pk3").read_bytes())
+        client.quit()
+
+    def test_an_archive_damaged_on_the_web_is_refused_and_fetched_again(self):
+        home = self.archive_home()
+        web = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(DamagingHandler, directory=str(home)))
+        web.served = 0
+        threading.Thread(target=web.serve_forever, daemon=True).start()
+        self.addCleanup(web.server_close)
+        self.addCleanup(web.shutdown)
+
+        server = self.pure_server(home, sv_allowDownload=1, sv_dlURL=f"http://127.0.0.1:{web.server_port}/")
+        client = self.client(f"connect 127.0.0.1:{server.port}", cl_allowDownload=1)
+        client.expect(r"Damaged download: vm/yagame\.yvm, in velkor/zz_extra\.pk3, does not match its CRC")
+        await_state(client, 1)
+        self.assertEqual(list(client.game.glob("zz_extra*")), [])
+
+        client.send("reconnect")
+        await_state(client, ACTIVE)
+        self.assertEqual((client.game / "zz_extra.pk3").read_bytes(), (home / "velkor/zz_extra.pk3").read_bytes())
+        self.assertEqual(web.served, 2)
+        client.quit()
 
     def test_a_missing_archive_arrives_from_the_web_and_the_client_joins_again(self):
         home = self.archive_home()
@@ -123,6 +160,17 @@ class DemoAndDownloadTest(EngineTest):
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *arguments):
         pass
+
+
+class DamagingHandler(QuietHandler):
+    """Serves files, the first one with a byte in its middle changed."""
+
+    def copyfile(self, source, destination):
+        data = bytearray(source.read())
+        if self.server.served == 0:
+            data[len(data) // 2] ^= 0x20
+        self.server.served += 1
+        destination.write(data)
 
 
 class EndlessArchive(http.server.BaseHTTPRequestHandler):

@@ -8,7 +8,8 @@ was passed on to the client. One that is `armed` waits for the test to say that 
 
 A fault may also `damage` its datagram, which goes on with one byte changed: a number of a connectionless packet, or
 a byte of a download block's data, swapped for one whose code has the same length so that the rest of the message
-reads as before (the current protocol only); or `cut` the last fragment of a long message to half its length.
+reads as before (the current protocol only); or `cut` a fragment of a long message to half its length, which makes it
+the message's last.
 
 A `pattern` makes a bad line instead: the datagrams of the channel in each direction, counted apart, meet the fates
 that a generator of fixed seed draws for them, one after the other. A fixed period would not do: the server resends a

@@ -74,6 +74,7 @@ TEST(Connection, ChallengeAnswersMustProveTheirSender) {
     EXPECT_EQ(cls.state, CONN_DISCONNECTED);
 }
 
+// Deliberate, see docs/choices.md: a refused challenge starts over.
 // A server that restarted since the challenge, or a damaged answer, leaves a challenge that the server refuses: the
 // client asks for a new one, no sooner than it would repeat its request.
 TEST(Connection, ARefusedChallengeStartsTheHandshakeOver) {

@@ -247,6 +247,7 @@ TEST_F(DownloadTest, AnotherArchiveIsNotKept) {
     EXPECT_FALSE(Exists("extra.pk3") || Exists("extra.pk3.tmp"));
 }
 
+// Deliberate, see docs/choices.md: the farewell is heard on the whole way in.
 // The module hears what comes with snapshots, so until the first the engine listens for the server's farewell itself.
 TEST_F(DownloadTest, AFarewellIsHeardAllTheWayIn) {
     const auto isHeard = [&] {
@@ -266,6 +267,7 @@ TEST_F(DownloadTest, AFarewellIsHeardAllTheWayIn) {
     EXPECT_TRUE(isHeard()) << "waiting for the first game state";
 }
 
+// Deliberate, see docs/choices.md: every member's CRC is checked before an archive is installed.
 // Its checksum is made of the CRCs in its directory, and so does not tell that a block was damaged on the way.
 TEST_F(DownloadTest, ADamagedArchiveIsRemovedThoughItsChecksumHolds) {
     constexpr size_t FIRST_DATA_BYTE = 30 + sizeof "new.txt" - 1;

@@ -45,7 +45,8 @@ class DemoAndDownloadTest(EngineTest):
         self.addCleanup(relay.close)
         self.join(f"127.0.0.1:{relay.port}", home / "velkor/zz_extra.pk3").quit()
 
-    # An archive's checksum is made of the CRCs in its directory, so only reading its members tells that it was damaged.
+    # Deliberate, see docs/choices.md: an archive's checksum is made of the CRCs in its directory, so only reading its
+    # members tells that it was damaged.
     def test_an_archive_damaged_on_the_way_is_refused_and_fetched_again(self):
         home = self.archive_home()
         server = self.pure_server(home, sv_allowDownload=1)

@@ -19,8 +19,8 @@ import zipfile
 
 import harness
 from harness import EXECUTABLE, WINDOWS, Engine
-from relay import BLACKOUT, CUT, DAMAGE, DOWN, HOLD, LOSE, REPEAT, UP, Fault, Relay, after_message, block, end_of_file, \
-    fragment, nth, word
+from relay import BLACKOUT, CUT, DAMAGE, DOWN, HOLD, LOSE, REPEAT, UP, Fault, Relay, after_message, block, \
+    end_of_file, fragment, nth, word
 from test_client import ACTIVE, SERVER
 
 DISCONNECTED = 1
@@ -199,6 +199,7 @@ class FaultTableTest(unittest.TestCase):
                     raise AssertionError(f"{error}\nclient:\n{tail(walk, 1)}\nserver:\n{tail(walk, 0)}")
 
 
+# Deliberate, see docs/choices.md: farewells naming no level are heard, and a refused challenge starts over.
 class HalfWayTest(harness.EngineTest):
     """A join that ends half-way leaves the server's one slot to the next player, and one that must start over does."""
 

@@ -46,6 +46,7 @@ TEST(AgainstZip, MembersReadAndSeekLikeThePlainFiles) {
     }
 }
 
+// Deliberate, see docs/choices.md: downloads are read whole before they are installed.
 // The checksum is made of the CRCs that the directory records, so only reading the members finds damage to their data.
 TEST(AgainstZip, DamagedDataIsFoundThoughTheChecksumHolds) {
     const TestCore core;

@@ -141,6 +141,7 @@ TEST(ServerClock, TheGameGoesOnAcrossTheWrap) {
     EXPECT_TRUE(server.AddPlayer("\\name\\Bo").IsPlaying());
 }
 
+// Deliberate, see docs/choices.md: no level is ever named 0, and ids are compared across the wrap.
 // Level ids are frame times. One made at the time 0 must still differ from what a client names before its first game
 // state, and one made by a restart across the wrap must still come after the level that it restarted.
 TEST(ServerClock, LevelIdsHoldAcrossTheWrap) {
@@ -171,6 +172,7 @@ TEST(ServerClock, LevelIdsHoldAcrossTheWrap) {
     EXPECT_EQ(late.gamestates, 1);
 }
 
+// Deliberate, see docs/choices.md: a farewell is heard whatever level it names.
 // A client that gives up on its way in names no level yet, or one that it has not heard is gone. Its farewell is heard
 // all the same, or its slot would be held until it timed out.
 TEST_F(Playing, AFarewellIsHeardWhateverLevelItNames) {

@@ -158,6 +158,11 @@ def fragment(index):
     return pick
 
 
+def any_fragment():
+    """Every fragment of a long message."""
+    return lambda datagram, seen: datagram.fragment is not None
+
+
 def after_message():
     """The first datagram after the last fragment of a long message: a game state's first snapshot."""
     def pick(datagram, seen):
@@ -214,6 +219,7 @@ class Fault:
     armed: bool = False  # waits for Relay.arm
     count: int = 1  # datagrams in a row that it strikes, from the one picked
     after_file: bool = False  # begins to count once the end of a download has been passed on
+    every: bool = False  # strikes only the datagrams that it picks, letting the others by, until its count is done
 
 
 @dataclasses.dataclass
@@ -327,12 +333,13 @@ class Relay:
         if not self.script or self.script[0].direction != datagram.direction:
             return None
         fault = self.script[0]
-        if self._striking == 0:
+        if self._striking == 0 or fault.every:
             if fault.armed and not self._armed or fault.after_file and self._files == self._files_before:
                 return None
             if not fault.pick(datagram, self._seen):
                 return None
-            self.struck.append((fault.step, now - self._started))
+            if self._striking == 0:
+                self.struck.append((fault.step, now - self._started))
         self._striking += 1
         if fault.kind == BLACKOUT:
             self._blackout[datagram.direction] = now + BLACKOUT_SECONDS

@@ -180,8 +180,6 @@ struct connectionRecord_t {
 constexpr int MAX_PARSE_ENTITIES = 8192;
 constexpr int32_t NO_DELTA = -1;
 constexpr int UNKNOWN_PING = 999;
-// What the client names as its level while it holds no game state of the server's.
-constexpr int32_t NO_SERVER_ID = 0;
 
 struct clientSnap_t {
     bool valid = false;

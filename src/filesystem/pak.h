@@ -86,3 +86,7 @@ void FS_CloseZipMember(const zipReader_t& zip);
 // Returns the number of bytes, which is short only at the end or at damage.
 int FS_ReadZipMember(const zipReader_t& zip, std::span<uint8_t> buffer);
 int FS_TellZipMember(const zipReader_t& zip);
+
+// Reads every member that FS_ReadZipDirectory adds, and returns the name of the first whose data is short or does not
+// match its CRC; none when all are whole.
+std::optional<std::string> FS_FindDamagedZipMember(const zipReader_t& zip);

@@ -8,6 +8,7 @@
 #include "base/path.h"
 #include "base/print.h"
 #include "filesystem/files.h"
+#include "filesystem/pak.h"
 #include "filesystem/pak_cache.h"
 #include "filesystem/paths.h"
 #include "filesystem/search_path.h"
@@ -177,6 +178,12 @@ std::optional<int32_t> FS_PakFileChecksum(const std::string& osPath) {
     // Windows can neither rename nor remove a file that is open, and the caller is about to do one or the other.
     FS_TakeIdleReader(*pak);
     return pak->checksum;
+}
+
+std::optional<std::string> FS_FindDamagedPakMember(const std::string& osPath) {
+    const zipReader_t zip = FS_OpenZip(osPath);
+    if (!zip) return "its directory";
+    return FS_FindDamagedZipMember(zip);
 }
 
 bool FS_IsReferencedPakFile(const std::string& osPath) {

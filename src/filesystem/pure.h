@@ -36,6 +36,11 @@ bool FS_IsReferencedPakFile(const std::string& osPath);
 // The archive's checksum; none when the file is no readable archive.
 std::optional<int32_t> FS_PakFileChecksum(const std::string& osPath);
 
+// The first member of the archive whose data cannot be read whole or does not match the CRC that the directory
+// records for it; none when every member is whole. The checksum is made of those CRCs alone, so a download that
+// matches it may still have been damaged on the way.
+std::optional<std::string> FS_FindDamagedPakMember(const std::string& osPath);
+
 // Which of those are not here, in fewer than `size` characters: "@remote@local" for each, or lines for the user.
 std::string FS_ListMissingPaks(size_t size, bool downloadForm);
 

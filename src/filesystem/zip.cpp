@@ -139,3 +139,37 @@ int FS_ReadZipMember(const zipReader_t& zip, std::span<uint8_t> buffer) {
 int FS_TellZipMember(const zipReader_t& zip) {
     return zip->member ? static_cast<int>(zip->member->position) : 0;
 }
+
+std::optional<std::string> FS_FindDamagedZipMember(const zipReader_t& zip) {
+    struct member_t {
+        std::string name;
+        unz_file_info64 info;
+        uint32_t dirPos;
+    };
+    // Opening a member loses minizip's count of the directory's entries, so the whole directory is read first.
+    std::vector<member_t> members;
+    int result = unzGoToFirstFile(zip->directory);
+    for (; result == UNZ_OK; result = unzGoToNextFile(zip->directory)) {
+        char name[MAX_MEMBER_NAME] = {};
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(zip->directory, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return "its directory";
+        if (info.compression_method != METHOD_STORED && info.compression_method != Z_DEFLATED) continue;
+        if (info.uncompressed_size > UINT32_MAX) return name;
+        members.push_back({name, info, static_cast<uint32_t>(unzGetOffset64(zip->directory))});
+    }
+    if (result != UNZ_END_OF_LIST_OF_FILE) return "its directory";
+
+    std::vector<uint8_t> buffer(INPUT_BUFFER_SIZE);
+    for (const auto& [name, info, dirPos] : members) {
+        if (!FS_OpenZipMember(zip, {.length = static_cast<uint32_t>(info.uncompressed_size), .dirPos = dirPos}))
+            return name;
+        uLong crc = crc32(0, nullptr, 0);
+        uint64_t length = 0;
+        for (int count; (count = FS_ReadZipMember(zip, buffer)) > 0; length += static_cast<uint64_t>(count))
+            crc = crc32(crc, buffer.data(), static_cast<uInt>(count));
+        FS_CloseZipMember(zip);
+        if (length != info.uncompressed_size || crc != info.crc) return name;
+    }
+    return std::nullopt;
+}

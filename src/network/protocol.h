@@ -18,6 +18,10 @@ constexpr int RELIABLE_MASK = MAX_RELIABLE_COMMANDS - 1;
 
 constexpr int MAX_PACKET_USERCMDS = 32;
 
+// The level that a client names while it holds no game state of the server's, as every peer does before its first:
+// a server never gives its own level this id.
+constexpr int32_t NO_SERVER_ID = 0;
+
 // How much of the last acknowledged server command goes into the key of user commands.
 constexpr int USERCMD_KEY_TEXT_LENGTH = 32;
 

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr std::string_view FAREWELL = "disconnect";
+
 bool ReadAcknowledges(client_t& client, msg_t& msg) {
     const int32_t message = MSG_ReadLong(msg);
     const int32_t command = MSG_ReadLong(msg);
@@ -24,6 +26,12 @@ bool ReadAcknowledges(client_t& client, msg_t& msg) {
     return isInRing;
 }
 
+// A level of this map from before its latest restart. Ids are times, and so are compared across the clock's wrap.
+bool IsBeforeRestart(int32_t serverId) {
+    return serverId != NO_SERVER_ID && Math_WrapSubtract(serverId, sv.restartedServerId) >= 0 &&
+           Math_WrapSubtract(serverId, sv.serverId) < 0;
+}
+
 // Whether the rest of the message is to be read. If the client has lost its game state, it gets another.
 bool CheckServerId(client_t& client, int32_t serverId) {
     if (serverId == sv.serverId) {
@@ -34,7 +42,7 @@ bool CheckServerId(client_t& client, int32_t serverId) {
     // A download goes on through a change of map, and so does the command that follows its last block.
     if (client.downloadName[0] != '\0' || std::strstr(client.lastClientCommandString, "nextdl")) return true;
 
-    if (serverId >= sv.restartedServerId && serverId < sv.serverId) {
+    if (IsBeforeRestart(serverId)) {
         Com_DevPrintf("%s : ignoring pre map_restart / outdated client message\n", client.name);
     } else if (client.state != CS_ACTIVE && client.messageAcknowledge > client.gamestateMessageNum &&
                !SV_GamestateLimitExceeded(client)) {
@@ -42,6 +50,22 @@ bool CheckServerId(client_t& client, int32_t serverId) {
         SV_SendClientGameState(client);
     }
     return false;
+}
+
+// A message about another level is not read, for its commands come again once the client has the game state; but a
+// farewell would not. It ends the client however far the commands before it have come.
+void LookForFarewell(client_t& client, msg_t& msg) {
+    while (MSG_ReadByte(msg) == clc_clientCommand && !MSG_IsPastEnd(msg)) {
+        const int32_t sequence = MSG_ReadLong(msg);
+        const std::string text = MSG_ReadString(msg);
+        if (sequence <= client.lastClientCommand || MSG_IsPastEnd(msg)) continue;
+
+        Cmd_TokenizeString(text.c_str());
+        if (std::string_view{Cmd_Argv(0)} == FAREWELL) {
+            SV_RunClientCommand(client, text.c_str());
+            return;
+        }
+    }
 }
 
 // Whether the rest of the message is to be read.
@@ -123,7 +147,7 @@ void SV_ParseClientMessage(client_t& client, msg_t& msg) {
     const int32_t serverId = MSG_ReadLong(msg);
     if (!ReadAcknowledges(client, msg)) return;
     client.awaitingFirstMessage = false;
-    if (!CheckServerId(client, serverId)) return;
+    if (!CheckServerId(client, serverId)) return LookForFarewell(client, msg);
 
     int operation;
     while ((operation = MSG_ReadByte(msg)) == clc_clientCommand)

@@ -120,8 +120,13 @@ void RestartFileSystem() {
     FS_Startup(sv.checksumFeed);
 }
 
+// The frame time names the level, but never as no level at all; nor, after a restart, as the level restarted, which
+// the frame time that is turned away could otherwise repeat.
 void RenewServerId() {
-    sv.serverId = com.frameTime;
+    int32_t id = com.frameTime;
+    while (id == NO_SERVER_ID || id == sv.serverId) id = Math_WrapAdd(id, 1);
+    sv.serverId = id;
+    sv.levelFrameTime = com.frameTime;
     Cvar_SetInteger("sv_serverid", sv.serverId);
 }
 

@@ -100,7 +100,7 @@ void SV_Map_f() {
 }
 
 void SV_MapRestart_f() {
-    if (com.frameTime == sv.serverId || sv.restartTime != 0) return;
+    if (com.frameTime == sv.levelFrameTime || sv.restartTime != 0) return;
 
     const int delay = Cmd_Argc() > 1 ? Str_ToInt(Cmd_Argv(1)) : DEFAULT_RESTART_SECONDS;
     if (delay != 0 && Cvar_GetIntegerValue("g_doWarmup") == 0) {

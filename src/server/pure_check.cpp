@@ -43,7 +43,7 @@ void SV_VerifyPaks(client_t& client) {
     if (!Cvar_IsOn(sv_vars.pure)) return;
 
     const std::string_view serverId = Cmd_Argv(ARG_SERVER_ID);
-    if (!serverId.empty() && Str_ToInt(serverId) < sv.restartedServerId)
+    if (!serverId.empty() && Math_WrapSubtract(Str_ToInt(serverId), sv.restartedServerId) < 0)
         return Com_DevPrintf("ignoring outdated cp command from client %s\n", client.name);
 
     client.gotCP = true;

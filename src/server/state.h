@@ -6,6 +6,7 @@
 #include <span>
 
 #include "base/scalar.h"
+#include "network/protocol.h"
 #include "server/client_slot.h"
 
 constexpr int MAX_ENTITY_CLUSTERS = 16;
@@ -30,9 +31,11 @@ struct serverLevel_t {
     serverState_t state = SS_DEAD;
     bool restarting = false;  // map_restart is running the module again
 
-    // The frame time at the last map or restart, which clients send back to say which game state they have.
-    int32_t serverId = 0;
-    int32_t restartedServerId = 0;  // the same at the last map
+    // Made from the frame time at the last map or restart; clients send it back to say which game state they have.
+    // Ids are compared as times are, so that the clock's wrap does not reorder them.
+    int32_t serverId = NO_SERVER_ID;
+    int32_t restartedServerId = NO_SERVER_ID;  // the same at the last map
+    int levelFrameTime = 0;                    // when the id was made
     int32_t checksumFeed = 0;
 
     int time = 0;          // the game module's clock

@@ -75,6 +75,29 @@ TEST(Connection, ChallengeAnswersMustProveTheirSender) {
     EXPECT_EQ(cls.state, CONN_DISCONNECTED);
 }
 
+// Deliberate, see docs/choices.md: a refused challenge starts over.
+// A server that restarted since the challenge, or a damaged answer, leaves a challenge that the server refuses: the
+// client asks for a new one, no sooner than it would repeat its request.
+TEST(Connection, ARefusedChallengeStartsTheHandshakeOver) {
+    const TestClient client;
+    Test_Run("connect localhost");
+    Test_Frames(1);
+    EXPECT_THAT(NextRequest(true), testing::StartsWith("connect "));
+
+    Test_SendOutOfBand(Address("127.0.0.2:1"), "print\nIncorrect challenge, please reconnect.\n");
+    EXPECT_EQ(cls.state, CONN_CHALLENGING);
+    Test_SendOutOfBand(Address("localhost"), "print\nIncorrect challenge, please reconnect.\n");
+    EXPECT_EQ(cls.state, CONN_CONNECTING);
+    Test_Frames(1, 2000);
+    EXPECT_EQ(NextRequest(false), "nothing");
+    Test_Frames(1, 1000);
+    EXPECT_EQ(NextRequest(false), Str_Format("getchallenge %d Voxar3Arena", connection.challenge));
+
+    Test_SendOutOfBand(Address("localhost"), Str_Format("challengeResponse 77 %d 71", connection.challenge));
+    Test_Frames(1);
+    EXPECT_THAT(NextRequest(true), HasSubstr("\\challenge\\77\\"));
+}
+
 // Deliberate, see docs/choices.md: cl_guid is random and salted with the server.
 TEST(Connection, RequestsAreRepeatedAndShedWhatDoesNotFit) {
     const TestClient client;

@@ -269,6 +269,38 @@ TEST_F(DownloadTest, AnotherArchiveIsNotKept) {
     EXPECT_FALSE(Exists("extra.pk3") || Exists("extra.pk3.tmp"));
 }
 
+// Deliberate, see docs/choices.md: the farewell is heard on the whole way in.
+// The module hears what comes with snapshots, so until the first the engine listens for the server's farewell itself.
+TEST_F(DownloadTest, AFarewellIsHeardAllTheWayIn) {
+    const auto isHeard = [&] {
+        server.Send([](msg_t& message) {
+            Test_WriteCommand(message, connection.serverCommands.sequence + 1, "disconnect gone");
+        });
+        return cls.state == CONN_DISCONNECTED &&
+               std::string_view{Cvar_GetStringValue("com_errorMessage")} == "Server disconnected: gone";
+    };
+    SendBlock(0, archive);
+    SendBlock(1, {});
+    Test_Frames(1, 1000);
+    EXPECT_THAT(server.TakeCommands(), testing::EndsWith("donedl\n"));
+    EXPECT_TRUE(isHeard()) << "waiting for the game state after the download";
+
+    server.Accept();
+    EXPECT_TRUE(isHeard()) << "waiting for the first game state";
+}
+
+// Deliberate, see docs/choices.md: every member's CRC is checked before an archive is installed.
+// Its checksum is made of the CRCs in its directory, and so does not tell that a block was damaged on the way.
+TEST_F(DownloadTest, ADamagedArchiveIsRemovedThoughItsChecksumHolds) {
+    constexpr size_t FIRST_DATA_BYTE = 30 + sizeof "new.txt" - 1;
+    std::vector<uint8_t> damaged = archive;
+    damaged[FIRST_DATA_BYTE] ^= 0xff;
+    SendBlock(0, damaged);
+    EXPECT_EQ(Test_Recover([&] { SendBlock(1, {}); }),
+              "Damaged download: new.txt, in base/extra.pk3, does not match its CRC");
+    EXPECT_FALSE(Exists("extra.pk3") || Exists("extra.pk3.tmp"));
+}
+
 // Deliberate, see docs/choices.md: a block that was not asked for ends the message.
 TEST_F(DownloadTest, BadBlocksAreRefused) {
     EXPECT_THAT(Test_ErrorOf([&] { SendBlock(0, {}, -5); }), HasSubstr("Invalid size -5"));

@@ -9,7 +9,7 @@ import time
 import zipfile
 
 from harness import EXECUTABLE, PATIENCE, WINDOWS, EngineTest
-from relay import BAD_LINE, Relay
+from relay import BAD_LINE, DAMAGE, DOWN, Fault, Relay, download_block
 from test_client import ACTIVE, SERVER, await_state
 from user import Window
 
@@ -44,6 +44,44 @@ class DemoAndDownloadTest(EngineTest):
         relay = Relay(server.port, pattern=BAD_LINE)
         self.addCleanup(relay.close)
         self.join(f"127.0.0.1:{relay.port}", home / "velkor/zz_extra.pk3").quit()
+
+    # Deliberate, see docs/choices.md: an archive's checksum is made of the CRCs in its directory, so only reading its
+    # members tells that it was damaged.
+    def test_an_archive_damaged_on_the_way_is_refused_and_fetched_again(self):
+        home = self.archive_home()
+        server = self.pure_server(home, sv_allowDownload=1)
+        relay = Relay(server.port, script=[Fault("a block", DOWN, download_block(1), DAMAGE)])
+        self.addCleanup(relay.close)
+        client = self.client(f"connect 127.0.0.1:{relay.port}", cl_allowDownload=1)
+        client.expect(r"Damaged download: vm/yagame\.yvm, in velkor/zz_extra\.pk3, does not match its CRC")
+        await_state(client, 1)
+        self.assertEqual(list(client.game.glob("zz_extra*")), [])
+        self.assertEqual(relay.waiting(), None)
+
+        client.send("reconnect")
+        await_state(client, ACTIVE)
+        self.assertEqual((client.game / "zz_extra.pk3").read_bytes(), (home / "velkor/zz_extra.pk3").read_bytes())
+        client.quit()
+
+    def test_an_archive_damaged_on_the_web_is_refused_and_fetched_again(self):
+        home = self.archive_home()
+        web = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(DamagingHandler, directory=str(home)))
+        web.served = 0
+        threading.Thread(target=web.serve_forever, daemon=True).start()
+        self.addCleanup(web.server_close)
+        self.addCleanup(web.shutdown)
+
+        server = self.pure_server(home, sv_allowDownload=1, sv_dlURL=f"http://127.0.0.1:{web.server_port}/")
+        client = self.client(f"connect 127.0.0.1:{server.port}", cl_allowDownload=1)
+        client.expect(r"Damaged download: vm/yagame\.yvm, in velkor/zz_extra\.pk3, does not match its CRC")
+        await_state(client, 1)
+        self.assertEqual(list(client.game.glob("zz_extra*")), [])
+
+        client.send("reconnect")
+        await_state(client, ACTIVE)
+        self.assertEqual((client.game / "zz_extra.pk3").read_bytes(), (home / "velkor/zz_extra.pk3").read_bytes())
+        self.assertEqual(web.served, 2)
+        client.quit()
 
     def test_a_missing_archive_arrives_from_the_web_and_the_client_joins_again(self):
         home = self.archive_home()
@@ -82,7 +120,7 @@ class DemoAndDownloadTest(EngineTest):
             other.quit()
 
 
-    # Deliberate, see docs/choices.md: Escape calls the map download off before leaving the game.
+    # Deliberate, see docs/choices.md: Escape calls the map download off when it leaves the game, and only then.
     def test_escape_calls_off_the_map_that_the_client_waits_for(self):
         server_home = self.new_home()
         with zipfile.ZipFile(EXECUTABLE.parent / "velkor/sample.pk3") as sample:
@@ -101,7 +139,17 @@ class DemoAndDownloadTest(EngineTest):
                              dl_source=f"http://127.0.0.1:{web.server_port}/maps/download/%m")
         client.expect(f"URL: http://127.0.0.1:{web.server_port}/maps/download/elsewhere")
         self.assertTrue(web.started.wait(PATIENCE))
-        Window("Nemra tolmar2021").press("Escape")
+        window = Window("Nemra tolmar2021")
+
+        # Escape that only closes the chat line leaves the game as it is; the key after it tells that it was read.
+        client.run('bind F5 "echo after the chat line"')
+        client.run("messagemode")
+        window.press("Escape", "F5")
+        client.expect("after the chat line")
+        self.assertNotIn("aborted", client.output)
+        self.assertFalse(web.ended.is_set(), "the transfer was called off")
+
+        window.press("Escape")
         client.expect("elsewhere: aborted")
         self.assertTrue(web.ended.wait(PATIENCE), "the transfer went on")
         await_state(client, 1)
@@ -113,6 +161,17 @@ class DemoAndDownloadTest(EngineTest):
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *arguments):
         pass
+
+
+class DamagingHandler(QuietHandler):
+    """Serves files, the first one with a byte in its middle changed."""
+
+    def copyfile(self, source, destination):
+        data = bytearray(source.read())
+        if self.server.served == 0:
+            data[len(data) // 2] ^= 0x20
+        self.server.served += 1
+        destination.write(data)
 
 
 class EndlessArchive(http.server.BaseHTTPRequestHandler):

@@ -19,8 +19,8 @@ import zipfile
 
 import harness
 from harness import EXECUTABLE, WINDOWS, Engine
-from relay import BLACKOUT, DOWN, HOLD, LOSE, REPEAT, UP, Fault, Relay, after_message, block, end_of_file, fragment, \
-    nth, word
+from relay import BLACKOUT, CUT, DAMAGE, DOWN, HOLD, LOSE, REPEAT, UP, Fault, Relay, after_message, any_fragment, \
+    block, end_of_file, fragment, nth, word
 from test_client import ACTIVE, SERVER
 
 DISCONNECTED = 1
@@ -197,6 +197,64 @@ class FaultTableTest(unittest.TestCase):
             with self.subTest(protocol=protocol, fault=walk.kind):
                 if error:
                     raise AssertionError(f"{error}\nclient:\n{tail(walk, 1)}\nserver:\n{tail(walk, 0)}")
+
+
+# Deliberate, see docs/choices.md: farewells on the way in are heard both ways, and a refused challenge starts over.
+class HalfWayTest(harness.EngineTest):
+    """A join that ends half-way leaves the server's one slot to the next player, and one that must start over does."""
+
+    def join_through(self, fault, legacy=False, archive=False):
+        """A server whose game state comes in fragments; with `archive`, a pure one that has an archive to fetch."""
+        home = self.new_home()
+        settings = {}
+        if archive:
+            with zipfile.ZipFile(EXECUTABLE.parent / "velkor/sample.pk3") as sample:
+                with zipfile.ZipFile(home / "velkor" / ARCHIVE, "w") as extra:
+                    extra.writestr("vm/yagame.yvm", sample.read("vm/yagame.yvm"))
+            settings = dict(sv_pure=1, sv_allowDownload=1, sv_dlRate=0, sv_noReferencedPaks=0)
+        server = self.server(home=home, executable=SERVER, developer=1, **settings)
+        for line in fillers():
+            server.run(line)
+        server.run("map course")
+        relay = Relay(server.port, legacy, [fault])
+        self.addCleanup(relay.close)
+        return server, relay, self.client(f"connect 127.0.0.1:{relay.port}", developer=1, cl_allowDownload=1)
+
+    def assert_slot_is_free(self, server):
+        within(STEP_SECONDS, lambda: re.search(r"UnnamedPlayer(\^7)? disconnected", server.output),
+               "the server to hear the farewell")
+        following = self.client(f"connect 127.0.0.1:{server.port}", name="Following")
+        within(STEP_SECONDS, lambda: state(following) == ACTIVE, "the next player to join")
+
+    def test_a_player_who_gives_up_while_the_game_state_is_late_frees_the_slot(self):
+        server, relay, client = self.join_through(Fault("game state", DOWN, fragment(0), LOSE, count=1 << 30))
+        within(STEP_SECONDS, lambda: relay.struck, "the game state to be held back")
+        client.send("disconnect")
+        self.assert_slot_is_free(server)
+
+    def test_an_error_while_reading_the_game_state_frees_the_slot(self):
+        server, relay, client = self.join_through(Fault("game state", DOWN, fragment(0), CUT))
+        within(STEP_SECONDS, lambda: state(client) == DISCONNECTED, "the client to give up")
+        self.assertIn("CL_ParseGamestate: bad command byte", client.output)
+        self.assert_slot_is_free(server)
+
+    def test_a_kick_between_the_download_and_the_game_state_is_heard(self):
+        server, relay, client = self.join_through(
+            Fault("game state", DOWN, any_fragment(), LOSE, count=1 << 30, after_file=True, every=True), archive=True)
+        within(STEP_SECONDS, lambda: relay.struck, "the game state to be held back")
+        server.run("clientkick 0")
+        within(STEP_SECONDS, lambda: state(client) == DISCONNECTED, "the client to hear that it was kicked")
+        self.assertIn("Server disconnected: was kicked", client.output)
+
+    def test_a_refused_challenge_starts_the_handshake_over(self):
+        for legacy in (False, True):
+            with self.subTest(protocol=68 if legacy else 71):
+                server, relay, client = self.join_through(
+                    Fault("challenge", DOWN, word("challengeResponse"), DAMAGE), legacy)
+                within(STEP_SECONDS, lambda: state(client) == ACTIVE, "the join")
+                self.assertIn("Incorrect challenge, please reconnect.", client.output)
+                client.quit()
+                server.quit()
 
 
 def catch(function):

@@ -1,6 +1,7 @@
 // Archives made by the zip program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -43,6 +44,41 @@ TEST(AgainstZip, MembersReadAndSeekLikeThePlainFiles) {
         ASSERT_EQ(FS_Read(read, file), 100);
         ASSERT_TRUE(std::equal(read.begin(), read.end(), bytes.begin() + target));
     }
+}
+
+// Deliberate, see docs/choices.md: downloads are read whole before they are installed.
+// The checksum is made of the CRCs that the directory records, so only reading the members finds damage to their data.
+TEST(AgainstZip, DamagedDataIsFoundThoughTheChecksumHolds) {
+    const TestCore core;
+    std::mt19937 random{2};
+    std::vector<uint8_t> bytes(50'000);
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random() % 5);
+    for (const char* name : {"in/Deflated.BIN", "in/stored.raw"}) Test_WriteFile(core.RootPath() / name, bytes);
+    const std::string command =
+        "cd '" + core.RootPath().string() + "/in' && zip -q -n .raw ../whole.pk3 Deflated.BIN stored.raw";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    const std::vector<uint8_t> whole = Test_ReadFile(core.RootPath() / "whole.pk3");
+    const std::string wholePath = (core.RootPath() / "whole.pk3").string();
+    EXPECT_EQ(FS_FindDamagedPakMember(wholePath), std::nullopt);
+    const auto storedData = std::search(whole.begin(), whole.end(), bytes.begin(), bytes.begin() + 64);
+    ASSERT_NE(storedData, whole.end());
+
+    struct {
+        size_t at;
+        const char* member;
+    } const cases[] = {{1000, "Deflated.BIN"},
+                       {static_cast<size_t>(storedData - whole.begin()) + 30'000, "stored.raw"}};
+    for (const auto& row : cases) {
+        std::vector<uint8_t> damaged = whole;
+        damaged[row.at] ^= 0x40;
+        const std::filesystem::path path = core.RootPath() / "damaged.pk3";
+        Test_WriteFile(path, damaged);
+        EXPECT_EQ(FS_PakFileChecksum(path.string()), FS_PakFileChecksum(wholePath));
+        EXPECT_EQ(FS_FindDamagedPakMember(path.string()), row.member);
+    }
+    Test_WriteFile(core.RootPath() / "cut.pk3", std::span{whole}.first(whole.size() / 2));
+    EXPECT_EQ(FS_FindDamagedPakMember((core.RootPath() / "cut.pk3").string()), "its directory");
 }
 
 // Deliberate, see docs/choices.md: a short read gives -1 and no buffer.

@@ -142,6 +142,57 @@ TEST(ServerClock, TheGameGoesOnAcrossTheWrap) {
     EXPECT_TRUE(server.AddPlayer("\\name\\Bo").IsPlaying());
 }
 
+// Deliberate, see docs/choices.md: no level is ever named 0, and ids are compared across the wrap.
+// Level ids are frame times. One made at the time 0 must still differ from what a client names before its first game
+// state, and one made by a restart across the wrap must still come after the level that it restarted.
+TEST(ServerClock, LevelIdsHoldAcrossTheWrap) {
+    {
+        TestServer server;
+        server.WindClockToWrap(0);
+        server.Wait(INT32_MAX);
+        server.Wait(1);
+        server.Start();
+        EXPECT_NE(sv.serverId, NO_SERVER_ID);
+        EXPECT_TRUE(server.AddPlayer(FAST).IsPlaying());
+    }
+    TestServer server;
+    server.WindClockToWrap(200);
+    server.Start();
+    server.Tick(50);
+    const int32_t restarted = sv.serverId;
+    server.Console("map_restart 0");
+    ASSERT_LT(sv.serverId, 0);
+    ASSERT_GT(restarted, 0);
+
+    // A message about the level before the restart is stale, and no reason to send the game state again.
+    TestPeer& late = server.AddPeer(FAST);
+    late.loading = true;
+    ASSERT_TRUE(server.TickUntil([&] { return late.gamestates > 0; }));
+    late.serverId = restarted;
+    server.Tick(20);
+    EXPECT_EQ(late.gamestates, 1);
+}
+
+// Deliberate, see docs/choices.md: a farewell is heard whatever level it names.
+// A client that gives up on its way in names no level yet, or one that it has not heard is gone. Its farewell is heard
+// all the same, or its slot would be held until it timed out.
+TEST_F(Playing, AFarewellIsHeardWhateverLevelItNames) {
+    for (const bool primed : {false, true}) {
+        TestPeer& leaver = AddPeer(FAST);
+        const client_t& slot = svs.clients[peers.size() - 1];
+        leaver.loading = true;
+        if (primed) {
+            ASSERT_TRUE(TickUntil([&] { return leaver.gamestates > 0; }));
+        }
+        leaver.serverId = primed ? Math_WrapAdd(sv.serverId, 1000) : NO_SERVER_ID;
+        leaver.commands.push_back("disconnect");
+        leaver.Send();
+        leaver.silent = true;
+        Tick();
+        EXPECT_EQ(slot.state, CS_ZOMBIE) << (primed ? "with a game state" : "before its game state");
+    }
+}
+
 TEST_F(Playing, ConfigstringsAreCutAtTheirBordersAndWaitForALoadingClient) {
     TestPeer& loader = AddPeer(FAST);
     loader.loading = true;

@@ -31,6 +31,10 @@ void CL_MakeHandshakeDue();
 bool CL_HandleChallengeResponse(const netadr_t& from);
 bool CL_HandleConnectResponse(const netadr_t& from);
 
+// A text that the server printed. One that refuses the challenge, which the server no longer knows (it restarted, or
+// the answer was damaged), starts the handshake over, at its usual pace.
+void CL_HandleServerText(std::string_view text);
+
 // Queues a command that is sent until it is acknowledged. Too many waiting is a drop error; the farewell has one more.
 void CL_AddReliableCommand(std::string_view command, bool isDisconnect = false);
 

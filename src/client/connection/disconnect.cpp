@@ -21,6 +21,8 @@ void StopGame(bool showMainMenu) {
     CL_StopRecording();
     connection.playback.file.Close();
     CL_ForgetDownload();
+    // Else the map would go on arriving for a game that has been left, and restart the file system under the next.
+    if (CL_MapDownloadRuns()) CL_CancelMapDownload();
     CL_ShutdownCGame();
     SCR_StopCinematic();
     S_Front_StopAllSounds();

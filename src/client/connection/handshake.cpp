@@ -12,6 +12,7 @@ namespace {
 
 constexpr int RESEND_MSEC = 3000;
 constexpr const char* GAME_NAME = "Voxar3Arena";
+constexpr std::string_view REFUSED_CHALLENGE = "Incorrect challenge, please reconnect.\n";
 
 // Beyond this the keys of the handshake might not fit behind the user info.
 constexpr size_t ROOMY_USERINFO_LENGTH = 947;
@@ -136,4 +137,11 @@ bool CL_HandleConnectResponse(const netadr_t& from) {
     cls.state = CONN_CONNECTED;
     CL_MakePacketDue();
     return true;
+}
+
+void CL_HandleServerText(std::string_view text) {
+    if (cls.state != CONN_CHALLENGING || text != REFUSED_CHALLENGE) return;
+
+    cls.state = CONN_CONNECTING;
+    Com_RandomBytes(Bytes_OfWritableRecord(connection.challenge));
 }

@@ -34,6 +34,7 @@ bool HandlePrint(const netadr_t& from, msg_t& message) {
         connection.serverMessage = MSG_ReadString(message);
         Com_Printf("%s", connection.serverMessage.c_str());
     }
+    if (IsServer(from)) CL_HandleServerText(connection.serverMessage);
     return IsServer(from);
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "abi/keys.h"
 #include "base/bytes.h"
 #include "base/error.h"
 #include "base/print.h"
@@ -13,7 +12,6 @@
 #include "client/state.h"
 #include "client/variables.h"
 #include "common/cvar.h"
-#include "common/keys.h"
 #include "common/state.h"
 #include "filesystem/paths.h"
 #include "filesystem/pure.h"
@@ -130,12 +128,9 @@ int Com_DL_ProgressCallback(void* user, curl_off_t total, curl_off_t received, c
     auto& record = *static_cast<downloadRecord_t*>(user);
     record.size = static_cast<int>(total);
     record.count = static_cast<int>(received);
+    // Escape is not looked for here: it goes to whatever holds the keys, and calls the transfer off only when it leaves
+    // the game.
     if (record.notify && cls.state == CONN_CONNECTED) {
-        if (Key_IsDown(K_ESCAPE)) {
-            Com_Printf("%s: aborted\n", record.name.c_str());
-            record.aborted = true;
-            return 1;
-        }
         Cvar_SetInteger("cl_downloadSize", record.size);
         Cvar_SetInteger("cl_downloadCount", record.count);
     }
@@ -255,6 +250,12 @@ int Com_DL_Step(downloadRecord_t& record) {
         return 0;
     }
 
+    const std::string temporaryPath = FS_ComposeOSPath(FS_GetHomePath(), record.sink.temporaryName, "");
+    if (const std::optional<std::string> damaged = FS_FindDamagedPakMember(temporaryPath)) {
+        Fail(record, Str_Format("damaged download: %s does not match its CRC", damaged->c_str()).c_str(),
+             result->status);
+        return 0;
+    }
     const std::string name = FinalName(record);
     if (!FS_SV_Rename(record.sink.temporaryName.c_str(), name.c_str())) {
         Fail(record, "the archive could not be renamed", result->status);

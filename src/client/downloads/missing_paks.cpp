@@ -27,16 +27,21 @@ std::string TakeWaitingName() {
     return name;
 }
 
-// The checksum is tested before the file gets a name under which it would be mounted.
+// The checksum and the data are tested before the file gets a name under which it would be mounted. Whatever fails
+// leaves nothing behind, so that the next connection fetches the archive again.
 void InstallArchive() {
     const std::string name = connection.download.name;
     const std::string temporaryName = connection.download.temporaryName;
     connection.download.file.Close();
 
-    const bool expected = FS_IsReferencedPakFile(FS_ComposeOSPath(FS_GetHomePath(), temporaryName, ""));
-    const bool installed = expected && FS_SV_Rename(temporaryName.c_str(), name.c_str());
+    const std::string osPath = FS_ComposeOSPath(FS_GetHomePath(), temporaryName, "");
+    const bool expected = FS_IsReferencedPakFile(osPath);
+    const std::optional<std::string> damaged = expected ? FS_FindDamagedPakMember(osPath) : std::nullopt;
+    const bool installed = expected && !damaged && FS_SV_Rename(temporaryName.c_str(), name.c_str());
     CL_ForgetDownload();
     if (!expected) Com_Error(ERROR_DROP, "Incorrect checksum for file: %s", name.c_str());
+    if (damaged)
+        Com_Error(ERROR_DROP, "Damaged download: %s, in %s, does not match its CRC", damaged->c_str(), name.c_str());
     if (!installed) Com_Error(ERROR_DROP, "Could not create %s", name.c_str());
 }
 

@@ -4,7 +4,6 @@
 #include "client/client.h"
 #include "client/connection/connection.h"
 #include "client/console/console.h"
-#include "client/downloads/downloads.h"
 #include "client/input/field.h"
 #include "client/input/lines.h"
 #include "client/modules/modules.h"
@@ -50,9 +49,9 @@ void AbandonGame() {
     }
 }
 
+// The key goes to whatever holds the keys, and only leaves the game when nothing does: so a map download that the
+// game waits for is called off with the game, and never under a menu or a chat line that merely closes.
 void PressEscape() {
-    // Else the map would go on arriving for a game that has been left, and restart the file system under it.
-    if (CL_MapDownloadRuns()) CL_CancelMapDownload();
     if (Catches(CATCH_CONSOLE)) ToggleConsole();
 
     if (Catches(CATCH_MESSAGE)) {

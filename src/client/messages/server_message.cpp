@@ -35,10 +35,12 @@ void ReadAcknowledge(msg_t& message) {
     connection.reliableAcknowledge = plausible ? acknowledge : latest;
 }
 
-// The module runs commands with its snapshots, so it would never see a farewell that comes before the first.
+// The module runs commands with its snapshots, so it would never see a farewell that comes before the first: on the
+// whole way from the connection to the first snapshot, the engine listens. Only a client that has left for a web
+// transfer hears its own farewell answered.
 bool EngineMustWatchForDisconnect() {
-    if (connection.download.httpUsed) return false;
-    return CL_CGameRuns() ? cls.state == CONN_PRIMED : cls.state == CONN_CONNECTED && connection.download.file;
+    if (connection.download.disconnectedForHttp) return false;
+    return cls.state >= CONN_CONNECTED && cls.state <= CONN_PRIMED;
 }
 
 bool HandleEarlyDisconnect(const char* command) {

@@ -18,7 +18,8 @@ using testing::HasSubstr;
 namespace {
 
 // Each path's first element says how to answer: "ok", "slow" (the archive in small pieces), "redirect" (to "ok"),
-// "html", "empty", "missing" (404), "wrong" (another archive), "named/<file>" (the archive, with that file name).
+// "html", "empty", "missing" (404), "wrong" (another archive), "damaged" (the archive with its first byte of data
+// changed), "named/<file>" (the archive, with that file name).
 constexpr const char* WEB_SERVER = R"(
 import http.server, os, sys, threading, time, urllib.parse
 folder = sys.argv[1]
@@ -47,6 +48,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(200)
         elif kind == "missing":
             self.answer(404, b"missing")
+        elif kind == "damaged":
+            damaged = bytearray(good)
+            damaged[30 + len("new.txt")] ^= 0xff
+            self.wfile.write(self.answer(200, bytes(damaged)))
         elif kind == "wrong":
             self.wfile.write(self.answer(200, open(os.path.join(folder, "wrong.pk3"), "rb").read()))
         elif kind == "named":
@@ -177,6 +182,7 @@ TEST_F(HttpDownloadTest, BadAnswersDropAndLeaveNothingBehind) {
         {"empty", "Download Error: too short for an archive Code: 200 URL: "},
         {"missing", "Download Error: HTTP response code said error Code: 404 URL: "},
         {"wrong", "Incorrect checksum for file: base/extra.pk3"},
+        {"damaged", "Damaged download: new.txt, in base/extra.pk3, does not match its CRC"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.path);
@@ -225,6 +231,7 @@ TEST_F(HttpDownloadTest, MapsComeByNameFromTheSource) {
         {"html", "a", "^3Com_DL_CallbackWrite(): invalid pak signature for a.\n"},
         {"empty", "a", "^1Download Error: too short for an archive Code: 200\n"},
         {"missing", "a", "^1Download Error: HTTP response code said error Code: 404\n"},
+        {"damaged", "a", "^1Download Error: damaged download: new.txt does not match its CRC Code: 200\n"},
         {"ok", "a:b", "^3invalid file name: 'a:b'.\n"},
         {"ok", "/", "^3 empty filename after extension strip.\n"},
     };

@@ -237,6 +237,54 @@ TEST(Sandbox, TheOutermostProcedureNamesOnlyTheRegion) {
         DATA_IS_MASKED);
 }
 
+// Small values made large: a byte or a half-word of the data, negated, complemented, sign-extended, or offset by a
+// negative constant, as compiled code would compute it in a register. `masked` is where each lands in the region.
+struct escape_t {
+    const char* address;
+    int32_t masked;
+};
+
+constexpr escape_t ESCAPES[] = {
+    {"const 8; load4; const 255; band; negi", 0x1ff78},
+    {"const 8; load4; const 255; band; bcom", 0x1ff77},
+    {"const 8; load4; const 255; band; sex8", 0x1ff88},
+    {"const 8; load1; const 0; bor; sex8", 0x1ff88},
+    {"const 8; load1; sex8", 0x1ff88},
+    {"const 12; load4; const 0xffff; band; sex16", 0x19876},
+    {"const 12; load2; sex16", 0x19876},
+    {"const 8; load4; const 255; band; const -1073741824; add", 0x88},
+    {"const 8; load1; const 8; load4; const 255; band; add; const -1073741824; add", 0x110},
+    {"const 8; load4; const 255; band; const 2; lsh; const -1073741824; add", 0x220},
+    {"const 8; load4; const 255; band; const 2; lsh; const 8; add; negi", 0x1fdd8},
+};
+
+// The data holds the words 0x11223344, 0x55667788 and 0x9876 from address 4.
+std::string Escape(const std::string& body) {
+    return "word 0x11223344; word 0x55667788; word 0x9876; proc main 16; " + body + "; endproc";
+}
+
+// Each such address is taken by a load, a store and a block copy from and to it. The interpreter masks it; compiled
+// code traps it, or masks it with the checks off; a copy is masked by both.
+TEST(Sandbox, SmallValuesMadeLargeStayInsideTheData) {
+    constexpr const char* READ = "program tried to read out of data segment";
+    constexpr const char* WRITE = "program tried to write out of data segment";
+    for (const escape_t& escape : ESCAPES) {
+        const std::string address = escape.address;
+        // The verifier refuses a constant address in the program stack, but not a sum.
+        const std::string landing = Str_Format("const %i; const 1; add", escape.masked - 1);
+        Check(
+            {
+                {Escape(landing + "; const 90; store1;" + address + "; load1; return"), "gives 90.", READ},
+                {Escape(address + "; const 9; store1;" + landing + "; load1; return"), "gives 9.", WRITE},
+                {Escape(address + "; const 4; block_copy 4;" + landing + "; load4; return"), "gives 287454020."},
+                {Escape(landing + "; const 23130; store4; const 12;" + address +
+                        "; block_copy 4; const 12; load4; return"),
+                 "gives 23130."},
+            },
+            DATA_IS_MASKED);
+    }
+}
+
 // A loop keeps `local 8` and its counter in registers, while the word is also reached in other ways. In the frame
 // of main, `local 8` lies at 0x1fee0.
 std::string Looped(const std::string& body, const std::string& behind = "") {

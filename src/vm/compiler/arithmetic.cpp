@@ -27,37 +27,38 @@ pair_t PopCommuting(generator_t& g) {
     return pair.left.kind == VALUE_CONSTANT ? pair_t{pair.right, pair.left} : pair;
 }
 
-// Whether a value of that limit, used as the address of the load that comes next, needs no check; the load may then
-// compute the address itself.
-bool IsLoadedUnchecked(const generator_t& g, size_t ahead, uint64_t limit) {
+// Whether the load that many instructions on goes to its address without the mask, and so may compute that address
+// itself. Its address is then the value that the instructions before it compute, and no step of that wrapped: the
+// rules that let a sum or a shift through refuse any that could.
+bool IsLoadedUnmasked(const generator_t& g, size_t ahead) {
     const bool isLoad = Gen_Peek(g, ahead, OP_LOAD1) || Gen_Peek(g, ahead, OP_LOAD2) || Gen_Peek(g, ahead, OP_LOAD4);
-    return isLoad && limit + VM_WORD <= static_cast<uint32_t>(g.vm.stack.bottom);
+    return isLoad && Gen_NeedsNoMask(g, g.next + ahead);
 }
 
-// The register that the load would have taken the value from.
+// The register that the load would have taken the value from, shifted as the load would have.
 value_t Scaled(generator_t& g, value_t value) {
     if (value.scale == 1) return value;
+    const auto bits = static_cast<uint8_t>(std::countr_zero(value.scale));
+    value.scale = 1;
     const value_t reg = g.operands.Writable(value, VALUE_IN_GENERAL);
-    g.x86.ShiftConstant(X86_SHL, reg.number, static_cast<uint8_t>(std::countr_zero(value.scale)));
-    return Compiler_Limited(reg, value.limit);
+    g.x86.ShiftConstant(X86_SHL, reg.number, bits);
+    return reg;
 }
 
 value_t AddConstant(generator_t& g, value_t value, int32_t constant) {
     if (value.kind == VALUE_CONSTANT || value.kind == VALUE_FRAME_ADDRESS)
         return {value.kind, Math_WrapAdd(value.number, constant)};
 
-    const uint64_t limit = uint64_t{Compiler_Limit(value)} + constant;
-    if (value.kind == VALUE_IN_GENERAL && constant >= 0 && IsLoadedUnchecked(g, 0, limit)) {
-        value_t address = Compiler_Limited(value, limit);
-        address.displacement = constant;
-        return address;
+    if (value.kind == VALUE_IN_GENERAL && value.displacement == 0 && constant >= 0 && IsLoadedUnmasked(g, 0)) {
+        value.displacement = constant;
+        return value;
     }
     value = Scaled(g, value);
 
     const value_t source = g.operands.InRegister(value, VALUE_IN_GENERAL);
     const value_t sum = g.operands.ResultFor(source, true);
     g.x86.Op(X86_LEA, sum.number, X86_Memory(source.number, constant));
-    return constant < 0 ? sum : Compiler_Limited(sum, uint64_t{Compiler_Limit(value)} + constant);
+    return sum;
 }
 
 value_t Add(generator_t& g) {
@@ -73,15 +74,7 @@ value_t Add(generator_t& g) {
     const value_t index = g.operands.InRegister(right, VALUE_IN_GENERAL);
     const value_t sum = g.operands.ResultFor(base, true);
     g.x86.Op(X86_LEA, sum.number, X86_Indexed(base.number, index.number, 1, constant));
-    if (constant < 0) return sum;
-    return Compiler_Limited(sum, uint64_t{Compiler_Limit(left)} + Compiler_Limit(right) + constant);
-}
-
-// What an operation on values of these limits can give.
-uint64_t LimitOf(x86Arithmetic_t op, uint32_t left, uint32_t right) {
-    if (op == X86_AND) return std::min(left, right);
-    if (op == X86_OR || op == X86_XOR) return (uint64_t{1} << std::bit_width(std::max(left, right))) - 1;
-    return UINT32_MAX;
+    return sum;
 }
 
 // The low byte or half-word of a value, extended by zeros in one instruction.
@@ -94,7 +87,7 @@ std::optional<value_t> LowBits(generator_t& g, pair_t pair) {
                                                            : g.operands.TakeAim(VALUE_IN_GENERAL).value_or(value_t{});
     const value_t result = reg.kind == VALUE_IN_GENERAL ? reg : g.operands.Allocate(VALUE_IN_GENERAL);
     g.x86.Op(isByte ? X86_MOVZX8 : X86_MOVZX16, result.number, Compiler_Operand(pair.left));
-    return Compiler_Limited(result, static_cast<uint32_t>(pair.right.number));
+    return result;
 }
 
 value_t Combine(generator_t& g, x86Arithmetic_t op, pair_t pair) {
@@ -109,7 +102,7 @@ value_t Combine(generator_t& g, x86Arithmetic_t op, pair_t pair) {
     } else {
         g.x86.Arithmetic(op, reg.number, g.operands.Readable(pair.right, VALUE_IN_GENERAL));
     }
-    return Compiler_Limited(reg, LimitOf(op, Compiler_Limit(pair.left), Compiler_Limit(pair.right)));
+    return reg;
 }
 
 // A multiplication by a constant reads its other side where it lies, in a register or a slot, and writes the product
@@ -122,7 +115,7 @@ std::optional<value_t> MultiplyInPlace(generator_t& g, pair_t pair) {
         isPlain ? g.operands.ResultFor(pair.left, true) : g.operands.TakeAim(VALUE_IN_GENERAL).value_or(value_t{});
     const value_t result = reg.kind == VALUE_IN_GENERAL ? reg : g.operands.Allocate(VALUE_IN_GENERAL);
     g.x86.MultiplyConstant(result.number, Compiler_Operand(pair.left), pair.right.number);
-    return Compiler_Limited(result, uint64_t{Compiler_Limit(pair.left)} * Compiler_Limit(pair.right));
+    return result;
 }
 
 value_t Multiply(generator_t& g) {
@@ -134,7 +127,7 @@ value_t Multiply(generator_t& g) {
     } else {
         g.x86.Op(X86_IMUL, reg.number, g.operands.Readable(right, VALUE_IN_GENERAL));
     }
-    return Compiler_Limited(reg, uint64_t{Compiler_Limit(left)} * Compiler_Limit(right));
+    return reg;
 }
 
 // The processor would fault on these. The dividend is in EAX.
@@ -162,10 +155,10 @@ value_t DivideByPowerOfTwo(generator_t& g, opcode_t op, value_t dividend, int bi
         const value_t reg = g.operands.Writable(dividend, VALUE_IN_GENERAL);
         if (isRemainder) {
             g.x86.ArithmeticConstant(X86_AND, X86_Register(reg.number), divisor - 1);
-            return Compiler_Limited(reg, static_cast<uint32_t>(divisor - 1));
+            return reg;
         }
         g.x86.ShiftConstant(X86_SHR, reg.number, static_cast<uint8_t>(bits));
-        return Compiler_Limited(reg, Compiler_Limit(dividend) >> bits);
+        return reg;
     }
 
     constexpr int SIGN_SHIFT = 31;
@@ -216,30 +209,26 @@ void Shift(generator_t& g, x86Shift_t op) {
     if (isConstant && (count.number & SHIFT_MASK) == 0) return;
 
     const value_t value = g.operands.Pop();
-    const uint64_t limit = Compiler_Limit(value);
     // An index that a load scales itself.
     const int bits = count.number & SHIFT_MASK;
     const instruction_t* offset = Gen_Peek(g, 0, OP_CONST);
     const int32_t displacement = offset && Gen_Peek(g, 1, OP_ADD) ? offset->value : 0;
     const bool isIndex = op == X86_SHL && isConstant && bits <= MAX_INDEX_SHIFT && value.kind == VALUE_IN_GENERAL &&
-                         displacement >= 0 &&
-                         (IsLoadedUnchecked(g, 0, limit << bits) ||
-                          (displacement > 0 && IsLoadedUnchecked(g, 2, (limit << bits) + displacement)));
+                         value.scale == 1 && value.displacement == 0 &&
+                         (IsLoadedUnmasked(g, 0) || (displacement > 0 && IsLoadedUnmasked(g, 2)));
     if (isIndex) {
-        value_t index = Compiler_Limited(value, limit << bits);
+        value_t index = value;
         index.scale = static_cast<uint8_t>(1 << bits);
         return g.operands.Push(index);
     }
     const value_t reg = g.operands.Writable(value, VALUE_IN_GENERAL, count);
     if (isConstant) {
         g.x86.ShiftConstant(op, reg.number, static_cast<uint8_t>(bits));
-        const bool isNegative = op == X86_SAR && limit > INT32_MAX;
-        g.operands.Push(Compiler_Limited(reg, isNegative ? UINT32_MAX : op == X86_SHL ? limit << bits : limit >> bits));
     } else {
         g.operands.Move({VALUE_IN_GENERAL, RCX}, count);
         g.x86.ShiftByCl(op, reg.number);
-        g.operands.Push(Compiler_Limited(reg, op == X86_SHR ? limit : UINT32_MAX));
     }
+    g.operands.Push(reg);
 }
 
 value_t Invert(generator_t& g, x86GroupOpcode_t op) {

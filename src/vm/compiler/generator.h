@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 
+#include "vm/compiler/bounds.h"
 #include "vm/compiler/callees.h"
 #include "vm/compiler/homes.h"
 #include "vm/compiler/operands.h"
@@ -18,6 +19,7 @@ struct generator_t {
     bool canRound;  // the processor has an instruction for floor and ceiling
     X86Encoder& x86;
 
+    std::vector<bound_t> addresses = Bound_Addresses(code);  // of each load and store
     x86Label_t firstInstruction = x86.NewLabel(code.size());
     routines_t routines = Compiler_EmitRoutines(x86, firstInstruction, vm.instructionCount, vm.dataMask);
     Operands operands{x86};
@@ -39,6 +41,9 @@ x86Label_t Gen_Label(const generator_t& g, size_t instruction);
 
 // The instruction that many behind the next one, if it has that opcode and no jump lands on it.
 const instruction_t* Gen_Peek(const generator_t& g, size_t ahead, opcode_t op);
+
+// Whether the load or store at that instruction may go to its address as it is, without the mask or the check.
+bool Gen_NeedsNoMask(const generator_t& g, size_t access);
 
 void Gen_Load(generator_t& g, const instruction_t& load);
 void Gen_Store(generator_t& g, opcode_t op);

@@ -2,10 +2,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 
 #include "vm/compiler/generator.h"
 
 namespace {
+
+constexpr size_t NO_ACCESS = SIZE_MAX;  // of an address in the frame, which needs no proof from the bytecode
 
 struct place_t {
     x86Operand_t memory;
@@ -95,18 +98,18 @@ value_t Materialized(generator_t& g, value_t address) {
     return reg;
 }
 
-place_t Locate(generator_t& g, value_t address, int32_t size, trap_t trap) {
+// `access` is the number of the load or store, or NO_ACCESS.
+place_t Locate(generator_t& g, value_t address, int32_t size, trap_t trap, size_t access) {
     if (std::optional<place_t> proven = ProvenPlace(g, address, size)) {
         const bool maySeeFrames = address.kind == VALUE_CONSTANT && address.number + size > g.vm.stack.bottom;
         if (maySeeFrames && (trap == TRAP_WRITE || !g.homes.empty())) proven->computed = address;
         return *proven;
     }
 
-    // Below the program stack's bottom, such a value can name nothing but the module's data.
-    if (address.kind == VALUE_IN_GENERAL &&
-        uint64_t{address.limit} + size <= static_cast<uint32_t>(g.vm.stack.bottom)) {
-        const auto reg = static_cast<uint8_t>(address.number);
-        return {X86_Indexed(REG_DATA, reg, address.scale, address.displacement)};
+    // Below the program stack's bottom, an address can name nothing but the module's data.
+    if (Gen_NeedsNoMask(g, access) && (address.kind == VALUE_IN_GENERAL || address.kind == VALUE_IN_SLOT)) {
+        const value_t reg = g.operands.InRegister(address, VALUE_IN_GENERAL);
+        return {X86_Indexed(REG_DATA, reg.number, address.scale, address.displacement)};
     }
     address = Materialized(g, address);
 
@@ -136,13 +139,13 @@ x86Opcode_t StoreOpcode(int32_t size, valueKind_t bank) {
 }
 
 // A word that a register of the other bank has already is taken from there.
-value_t Load(generator_t& g, value_t address, int32_t size, extension_t extension, valueKind_t bank) {
+value_t Load(generator_t& g, value_t address, int32_t size, extension_t extension, valueKind_t bank, size_t access) {
     if (const std::optional<value_t> home = size == VM_WORD ? Gen_Home(g, address) : std::nullopt) {
         if (home->kind == bank) return *home;
         const auto copy = g.operands.Find({address, VM_WORD}, bank, true);
         return copy ? copy->reg : *home;
     }
-    place_t place = Locate(g, address, size, TRAP_READ);
+    place_t place = Locate(g, address, size, TRAP_READ, access);
     const auto cached = place.variable ? g.operands.Find(*place.variable, bank) : std::nullopt;
     if (cached && (size == VM_WORD || cached->extension == extension)) return cached->reg;
 
@@ -169,7 +172,7 @@ bool IsLoadedNext(const generator_t& g, value_t address) {
     return next && next->value == address.number && Gen_Peek(g, 1, OP_LOAD4);
 }
 
-void Store(generator_t& g, value_t address, value_t value, int32_t size) {
+void Store(generator_t& g, value_t address, value_t value, int32_t size, size_t access) {
     if (const std::optional<value_t> home = size == VM_WORD ? Gen_Home(g, address) : std::nullopt) {
         const variable_t variable = {address, VM_WORD, NOT_EXTENDED};
         g.operands.ForgetOverlapping(variable);
@@ -180,7 +183,7 @@ void Store(generator_t& g, value_t address, value_t value, int32_t size) {
             g.operands.Remember(value, variable);
         return;
     }
-    place_t place = Locate(g, address, size, TRAP_WRITE);
+    place_t place = Locate(g, address, size, TRAP_WRITE, access);
     if (place.variable) {
         g.operands.ForgetOverlapping(*place.variable);
     } else {
@@ -212,13 +215,13 @@ constexpr std::pair<opcode_t, x86Opcode_t> FLOAT_OPERATIONS[] = {
 
 // A word that the float operation right behind takes as its right side is read by that operation itself, where no
 // register could remember it anyway. False when the load is to be compiled on its own.
-bool LoadIntoFloatOperation(generator_t& g, value_t address) {
+bool LoadIntoFloatOperation(generator_t& g, value_t address, size_t access) {
     const auto next =
         std::ranges::find_if(FLOAT_OPERATIONS, [&g](const auto& pair) { return Gen_Peek(g, 0, pair.first); });
     if (next == std::end(FLOAT_OPERATIONS) || g.operands.Depth() == 0 || ProvenPlace(g, address, VM_WORD)) return false;
     ++g.next;
 
-    const place_t place = Locate(g, address, VM_WORD, TRAP_READ);
+    const place_t place = Locate(g, address, VM_WORD, TRAP_READ, access);
     // The result may go straight to a home, unless the frames are to be read first: they must find that home's word.
     if (!place.computed && g.operands.Depth() > 1 && Gen_Peek(g, 0, OP_STORE4)) {
         if (const std::optional<value_t> home = Gen_Home(g, g.operands.Below(1))) g.operands.Aim(*home);
@@ -277,7 +280,17 @@ std::optional<value_t> Gen_Home(const generator_t& g, value_t address) {
     return home ? std::optional{home->reg} : std::nullopt;
 }
 
+bool Gen_NeedsNoMask(const generator_t& g, size_t access) {
+    if (access >= g.code.size()) return false;
+    const opcode_t op = g.code[access].op;
+    if (!Op_IsLoad(op) && !Op_IsStore(op)) return false;
+    const int64_t regionSize = int64_t{g.vm.dataMask} + 1;
+    const auto data = static_cast<int32_t>(std::min<int64_t>(g.vm.stack.bottom, regionSize));
+    return Bound_NeedsNoMask(g.addresses[access], Op_AccessSize(op), data);
+}
+
 void Gen_Load(generator_t& g, const instruction_t& load) {
+    const size_t access = static_cast<size_t>(&load - g.code.data());
     const int32_t size = Op_AccessSize(load.op);
     const bool extendsSign = size < VM_WORD && Gen_Peek(g, 0, size == 1 ? OP_SEX8 : OP_SEX16);
     if (extendsSign) ++g.next;
@@ -287,23 +300,22 @@ void Gen_Load(generator_t& g, const instruction_t& load) {
     const bool feedsXmmHome = g.operands.Depth() > 0 && Gen_Peek(g, 0, OP_STORE4) &&
                               Gen_Home(g, g.operands.Top()).value_or(value_t{}).kind == VALUE_IN_XMM;
     const valueKind_t bank = size == VM_WORD && (load.feedsFloat || feedsXmmHome) ? VALUE_IN_XMM : VALUE_IN_GENERAL;
-    if (bank == VALUE_IN_XMM && LoadIntoFloatOperation(g, address)) return;
-    const value_t value = Load(g, address, size, extendsSign ? EXTENDED_BY_SIGN : EXTENDED_BY_ZERO, bank);
-    const bool isNarrow = size < VM_WORD && !extendsSign && value.kind == VALUE_IN_GENERAL;
-    g.operands.Push(isNarrow ? Compiler_Limited(value, (uint64_t{1} << (size * 8)) - 1) : value);
+    if (bank == VALUE_IN_XMM && LoadIntoFloatOperation(g, address, access)) return;
+    g.operands.Push(Load(g, address, size, extendsSign ? EXTENDED_BY_SIGN : EXTENDED_BY_ZERO, bank, access));
 }
 
 value_t Gen_LoadFloat(generator_t& g, int32_t offset) {
-    return Load(g, {VALUE_FRAME_ADDRESS, offset}, VM_WORD, EXTENDED_BY_ZERO, VALUE_IN_XMM);
+    return Load(g, {VALUE_FRAME_ADDRESS, offset}, VM_WORD, EXTENDED_BY_ZERO, VALUE_IN_XMM, NO_ACCESS);
 }
 
 void Gen_Store(generator_t& g, opcode_t op) {
+    const size_t access = g.next - 1;  // nothing before a store is compiled with it
     const value_t value = g.operands.Pop();
-    Store(g, g.operands.Pop(), value, Op_AccessSize(op));
+    Store(g, g.operands.Pop(), value, Op_AccessSize(op), access);
 }
 
 void Gen_Argument(generator_t& g, int32_t offset) {
-    Store(g, {VALUE_FRAME_ADDRESS, offset}, g.operands.Pop(), VM_WORD);
+    Store(g, {VALUE_FRAME_ADDRESS, offset}, g.operands.Pop(), VM_WORD, NO_ACCESS);
 }
 
 void Gen_BlockCopy(generator_t& g, int32_t count) {

@@ -14,28 +14,14 @@ enum valueKind_t : uint8_t { VALUE_IN_SLOT, VALUE_CONSTANT, VALUE_FRAME_ADDRESS,
 struct value_t {
     valueKind_t kind = VALUE_CONSTANT;
     int32_t number = 0;  // the slot's offset, the constant, the offset in the frame, or the register
-    // Of a value in a general register: the largest that it can be, unsigned. A value whose limit lies below the
-    // program stack's bottom is a sound address without a check.
-    uint32_t limit = UINT32_MAX;
     // Of a value in a general register that only the load right behind takes as its address, and that needs no
-    // check: the value is the register times `scale`, plus `displacement`.
+    // mask: the value is the register times `scale`, plus `displacement`.
     uint8_t scale = 1;
     int32_t displacement = 0;
 
     // The same value, or the same register, whatever is known of it.
     bool operator==(const value_t& other) const { return kind == other.kind && number == other.number; }
 };
-
-// What is known of how large the value is.
-constexpr uint32_t Compiler_Limit(value_t value) {
-    if (value.kind == VALUE_CONSTANT) return static_cast<uint32_t>(value.number);
-    return value.kind == VALUE_IN_GENERAL ? value.limit : UINT32_MAX;
-}
-
-constexpr value_t Compiler_Limited(value_t value, uint64_t limit) {
-    value.limit = limit > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(limit);
-    return value;
-}
 
 // What a register has above the bytes of a variable that is less than a word.
 enum extension_t : uint8_t { EXTENDED_BY_ZERO, EXTENDED_BY_SIGN, NOT_EXTENDED };

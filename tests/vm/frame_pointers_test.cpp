@@ -35,4 +35,22 @@ TEST(FramePointers, ALoadThroughAPointerIntoTheKeptWordItGoesTo) {
     Cvar_Set("vm_rtChecks", "15");
 }
 
+// The kept word points at itself from a whole region further on: masked, the load reads the word, which is that
+// pointer as it was, not as the mask left it.
+TEST(FramePointers, ALoadThroughTheKeptWordIntoItself) {
+    TestVm core;
+    const vm_t* probe = core.Assemble("proc main 8; endproc", VMI_BYTECODE);
+    const int32_t keptWord = probe->stack.top - ENTRY_FRAME - FRAME + KEPT_WORD;
+    const auto farAway = static_cast<int32_t>(static_cast<uint32_t>(keptWord) + probe->dataMask + 1);
+    const std::string source = Str_Format(
+        "proc main %i; local 28; const %i; store4; local 44; const 3; store4; again: local 28; local 28; load4; load4;"
+        "store4; local 44; local 44; load4; const 1; sub; store4; local 44; load4; const 0; gti again;"
+        "local 28; load4; return; endproc",
+        FRAME, farAway);
+    Cvar_Set("vm_rtChecks", "0");
+    EXPECT_EQ(VM_Call(core.Assemble(source, VMI_BYTECODE), 0), farAway);
+    EXPECT_EQ(VM_Call(core.Assemble(source, VMI_COMPILED), 0), farAway);
+    Cvar_Set("vm_rtChecks", "15");
+}
+
 }  // namespace

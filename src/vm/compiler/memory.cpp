@@ -98,6 +98,15 @@ value_t Materialized(generator_t& g, value_t address) {
     return reg;
 }
 
+// A register of the address's own that is no home. The homes are written to the frames before an access that may
+// reach them, so an address masked in the home that the result is aimed at would be written there instead of the word.
+value_t MaskableOutsideHomes(generator_t& g, value_t address) {
+    const bool isSpare = address.kind == VALUE_IN_GENERAL && !g.operands.IsAim(address);
+    const value_t reg = isSpare ? g.operands.ResultFor(address) : g.operands.Allocate(VALUE_IN_GENERAL);
+    g.operands.Move(reg, address);
+    return reg;
+}
+
 // `access` is the number of the load or store, or NO_ACCESS.
 place_t Locate(generator_t& g, value_t address, int32_t size, trap_t trap, size_t access) {
     if (std::optional<place_t> proven = ProvenPlace(g, address, size)) {
@@ -114,11 +123,13 @@ place_t Locate(generator_t& g, value_t address, int32_t size, trap_t trap, size_
     address = Materialized(g, address);
 
     const bool traps = Traps(g);
-    const value_t reg =
-        traps ? g.operands.InRegister(address, VALUE_IN_GENERAL) : g.operands.Writable(address, VALUE_IN_GENERAL);
     // A store is compared with the frames in any procedure, since it may reach one further up; a load only where
     // this procedure keeps words in registers.
-    if (trap == TRAP_WRITE || !g.homes.empty()) {
+    const bool mayReachFrames = trap == TRAP_WRITE || !g.homes.empty();
+    const value_t reg = traps            ? g.operands.InRegister(address, VALUE_IN_GENERAL)
+                        : mayReachFrames ? MaskableOutsideHomes(g, address)
+                                         : g.operands.Writable(address, VALUE_IN_GENERAL);
+    if (mayReachFrames) {
         if (!traps) g.x86.ArithmeticConstant(X86_AND, X86_Register(reg.number), static_cast<int32_t>(g.vm.dataMask));
         return {X86_Indexed(REG_DATA, reg.number), std::nullopt, reg};
     }

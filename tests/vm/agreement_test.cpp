@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "bytecode/assembler.h"
 #include "common/cvar.h"
@@ -17,6 +18,7 @@ using testing::HasSubstr;
 using testing::Optional;
 
 constexpr uint32_t PROGRAMS = 400;
+constexpr int FAULT_EXIT_BASE = 128;  // as a shell reports a process that a signal ended
 
 // The evaluator gets the code as it was written, without rewrites.
 evaluation_t Evaluate(const vm_t& vm, const moduleImage_t& image, int32_t argument) {
@@ -43,10 +45,10 @@ public:
     LastWords& operator=(const LastWords&) = delete;
 
 private:
-    // Returns to the instruction that faulted, which then ends the process.
+    // Ends the process at once: a debugger that the host starts for a fault would wait for ever.
     static void Say(int signal) {
         if (words_) std::fputs(words_, stderr);
-        std::signal(signal, SIG_DFL);
+        std::_Exit(FAULT_EXIT_BASE + signal);
     }
     static inline const char* words_ = nullptr;
     std::string text_;

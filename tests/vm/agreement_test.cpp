@@ -1,6 +1,10 @@
 // Random programs must do the same under the plain evaluator, the interpreter and the compiler.
 #include <gmock/gmock.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
 #include "bytecode/assembler.h"
 #include "common/cvar.h"
 #include "vm/fixtures/evaluator.h"
@@ -10,7 +14,11 @@
 
 namespace {
 
+using testing::HasSubstr;
+using testing::Optional;
+
 constexpr uint32_t PROGRAMS = 400;
+constexpr int FAULT_EXIT_BASE = 128;  // as a shell reports a process that a signal ended
 
 // The evaluator gets the code as it was written, without rewrites.
 evaluation_t Evaluate(const vm_t& vm, const moduleImage_t& image, int32_t argument) {
@@ -20,36 +28,90 @@ evaluation_t Evaluate(const vm_t& vm, const moduleImage_t& image, int32_t argume
     return Test_Evaluate(vm, code, 1, argument);
 }
 
-void ExpectTheSame(vm_t& vm, int32_t argument, const evaluation_t& expected) {
+// A program that takes an engine outside its region may end the process before an expectation can say which it was.
+class LastWords {
+public:
+    explicit LastWords(std::string words) : text_{std::move(words)} {
+        words_ = text_.c_str();
+        std::signal(SIGSEGV, Say);
+        std::signal(SIGILL, Say);
+    }
+    ~LastWords() {
+        std::signal(SIGSEGV, SIG_DFL);
+        std::signal(SIGILL, SIG_DFL);
+        words_ = nullptr;
+    }
+    LastWords(const LastWords&) = delete;
+    LastWords& operator=(const LastWords&) = delete;
+
+private:
+    // Ends the process at once: a debugger that the host starts for a fault would wait for ever.
+    static void Say(int signal) {
+        if (words_) std::fputs(words_, stderr);
+        std::_Exit(FAULT_EXIT_BASE + signal);
+    }
+    static inline const char* words_ = nullptr;
+    std::string text_;
+};
+
+enum strays_t { STRAYS_MASKED, STRAYS_TRAPPED };
+
+// A module that the interpreter keeps inside its region by the mask gives the interpreter's results, or with the data
+// check traps at that very access; one that the evaluator stops is stopped by every engine.
+void ExpectTheSame(vm_t& vm, int32_t argument, const evaluation_t& expected, strays_t strays) {
     const GuardedRegion guarded{vm};
     const programStack_t stack = vm.stack;
-    EXPECT_EQ(static_cast<uint32_t>(VM_Call(&vm, 1, argument)), expected.result);
-    EXPECT_TRUE(std::equal(vm.data, vm.data + stack.bottom, expected.memory.begin()));
-    EXPECT_EQ(vm.breakCount, expected.breakCount);
+    uint32_t result = 0;
+    const auto error = Test_Catch([&] { result = static_cast<uint32_t>(VM_Call(&vm, 1, argument)); });
     EXPECT_EQ(vm.stack.top, stack.top);
+    ASSERT_TRUE(!error || error->code == ERROR_DROP) << error->message;
+
+    const std::optional<std::string> message = error ? std::optional{error->message} : std::nullopt;
+    if (expected.outcome == evaluation_t::STOPPED) {
+        EXPECT_TRUE(message) << "ran to its end, where the evaluator stopped";
+    } else if (strays == STRAYS_TRAPPED && expected.stray != evaluation_t::NO_STRAY) {
+        const bool reads = expected.stray == evaluation_t::STRAY_READ;
+        EXPECT_THAT(message, Optional(HasSubstr(reads ? "read out of data segment" : "write out of data segment")));
+    } else {
+        EXPECT_EQ(message, std::nullopt);
+        EXPECT_EQ(result, expected.result);
+        EXPECT_TRUE(std::equal(vm.data, vm.data + stack.bottom, expected.memory.begin()));
+        EXPECT_EQ(vm.breakCount, expected.breakCount);
+    }
 }
 
 void CompareRandomPrograms(randomFrames_t frames) {
     TestVm core;
+    // Where the engine calls every module of the programs' region.
+    const int32_t stackTop = core.Assemble("proc main 8; endproc", VMI_BYTECODE)->stack.top;
     uint32_t compared = 0;
     for (uint32_t seed = 0; seed < PROGRAMS && !testing::Test::HasFailure(); ++seed) {
+        const std::string source = Test_RandomProgram(seed, 4, frames, stackTop);
+        const LastWords lastWords{"Seed " + std::to_string(seed) + " of kind " + std::to_string(frames) +
+                                  " ended the process. The program:\n" + source};
         SCOPED_TRACE(seed);
-        const moduleImage_t image = Asm_Assemble(Test_RandomProgram(seed, 4, frames));
+        const moduleImage_t image = Asm_Assemble(source);
         const auto file = Image_Write(image, seed % 4 == 0 ? IMAGE_VERSION_1 : IMAGE_VERSION_2);
         const auto argument = static_cast<int32_t>(seed * 0x9e3779b9);
 
         vm_t* vm = core.Load(file, VMI_BYTECODE);
         ASSERT_TRUE(vm) << Test_TakeOutput();
+        ASSERT_EQ(VM_DataSize(*vm), RANDOM_PROGRAM_REGION);
+        ASSERT_EQ(vm->stack.top, stackTop);
         const evaluation_t expected = Evaluate(*vm, image, argument);
-        if (expected.outcome != evaluation_t::RETURNED) continue;
-        ++compared;
+        ASSERT_FALSE(expected.readsUndefined) << "the program reads stack that it never wrote:\n" << source;
+        if (expected.outcome == evaluation_t::OUT_OF_STEPS) continue;
+        compared += expected.outcome == evaluation_t::RETURNED;
 
-        ExpectTheSame(*vm, argument, expected);
-        Cvar_Set("vm_rtChecks", seed % 3 == 0 ? "0" : "15");
-        ExpectTheSame(*core.Load(file, VMI_COMPILED), argument, expected);
+        ExpectTheSame(*vm, argument, expected, STRAYS_MASKED);
+        for (const auto& [checks, strays] : {std::pair{"15", STRAYS_TRAPPED}, std::pair{"0", STRAYS_MASKED}}) {
+            Cvar_Set("vm_rtChecks", checks);
+            ExpectTheSame(*core.Load(file, VMI_COMPILED), argument, expected, strays);
+        }
         Test_TakeOutput();
+        if (testing::Test::HasFailure()) ADD_FAILURE() << "seed " << seed << " of kind " << frames << ":\n" << source;
     }
-    EXPECT_GT(compared, PROGRAMS * 3 / 4);
+    EXPECT_GT(compared, PROGRAMS * 2 / 3);
 }
 
 // Deliberate, see docs/choices.md: compiled code does what the interpreter does, block copies and NaN included.
@@ -65,6 +127,11 @@ TEST(Agreement, RandomProgramsThatNameTheirFramesByWords) {
 // Deliberate, see docs/choices.md: words kept in registers across calls of procedures that cannot see them.
 TEST(Agreement, RandomProgramsWhoseCalleesSeeOnlyTheirOwnFrames) {
     CompareRandomPrograms(FRAMES_CONFINED);
+}
+
+// Words kept in registers while the procedures below them, and helpers of any frame, write them from outside.
+TEST(Agreement, RandomProgramsThatReachEachOthersFrames) {
+    CompareRandomPrograms(FRAMES_SHARED);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
-// Any bytes as a module's image: through the loader and the verifier, and into both engines between guard pages.
+// Any bytes as a module's image: through the loader and the verifier, and into both engines between guard pages. A
+// module that ends must end alike in both: the same result and data, or a drop error in each; compiled code may trap
+// only the access that the interpreter masked.
 #include "base/byte_reader.h"
 #include "bytecode/assembler.h"
 #include "common/cvar.h"
@@ -21,16 +23,46 @@ intptr_t KnownSystemCalls(const SyscallArgs& args) {
 }
 
 // A module may loop for ever, and the engines let it.
-bool Ends(vm_t& vm, std::span<const uint8_t> input, const vmHeader_t& header) {
+evaluation_t Evaluate(vm_t& vm, std::span<const uint8_t> input, const vmHeader_t& header) {
     std::vector<instruction_t> code;
     VM_BuildProgram(vm, input.subspan(header.codeOffset, header.codeLength), code);
-    return Test_Evaluate(vm, code, 1, 2).outcome != evaluation_t::OUT_OF_STEPS;
+    return Test_Evaluate(vm, code, 1, 2);
 }
 
-void Run(vm_t& vm) {
+struct outcome_t {
+    bool failed = false;
+    std::string message;
+    uint32_t result = 0;
+    uint32_t breakCount = 0;
+    std::vector<uint8_t> data;  // below the program stack
+};
+
+outcome_t Run(vm_t& vm) {
     const GuardedRegion guarded{vm};
-    const auto error = Test_Catch([&vm] { VM_Call(&vm, 1, 2); });
+    outcome_t outcome;
+    const auto error = Test_Catch([&] { outcome.result = static_cast<uint32_t>(VM_Call(&vm, 1, 2)); });
     if (error && (error->code != ERROR_DROP || error->message.find("corrupted") != std::string::npos)) std::abort();
+    outcome.failed = error.has_value();
+    if (error) outcome.message = error->message;
+    outcome.breakCount = vm.breakCount;
+    outcome.data.assign(vm.data, vm.data + vm.stack.bottom);
+    return outcome;
+}
+
+bool IsDataTrap(const outcome_t& outcome) {
+    return outcome.message.find("out of data segment") != std::string::npos;
+}
+
+// Where the module read stack that it never wrote, compiled code may keep other values there, and only the ending
+// with a drop error or not is compared. The data check may stop compiled code where the interpreter masked.
+void Compare(const outcome_t& interpreted, const outcome_t& compiled, const evaluation_t& evaluation, bool traps) {
+    if (traps && evaluation.stray != evaluation_t::NO_STRAY && IsDataTrap(compiled)) return;
+    if (evaluation.readsUndefined) return;
+    if (interpreted.failed != compiled.failed) std::abort();
+    if (interpreted.failed) return;
+    if (interpreted.result != compiled.result || interpreted.breakCount != compiled.breakCount ||
+        interpreted.data != compiled.data)
+        std::abort();
 }
 
 }  // namespace
@@ -41,6 +73,10 @@ std::vector<std::vector<uint8_t>> Fuzz_Seeds() {
         proc deep 0; const 1; const deep; call; add; return; endproc
         data table; word on; target on)");
     std::vector seeds = {Image_Write(recursion, IMAGE_VERSION_1), Image_Write(recursion, IMAGE_VERSION_2)};
+    TestVm core;
+    const int32_t stackTop = core.Assemble("proc main 8; endproc", VMI_BYTECODE)->stack.top;
+    for (uint32_t seed = 0; seed < 4; ++seed)
+        seeds.push_back(Image_Write(Asm_Assemble(Test_RandomProgram(seed, 2, FRAMES_SHARED, stackTop))));
     for (uint32_t seed = 0; seed < 8; ++seed) seeds.push_back(Image_Write(Asm_Assemble(Test_RandomProgram(seed, 2))));
     for (std::vector<uint8_t>& failure : Fuzz_VmFailures()) seeds.push_back(std::move(failure));
     return seeds;
@@ -53,13 +89,15 @@ void Fuzz_Run(std::span<const uint8_t> input) {
 
     vm_t* vm = core.Load(input, VMI_BYTECODE, KnownSystemCalls);
     if (!vm) return;
-    const bool ends = Ends(*vm, input, header);
-    if (ends) Run(*vm);
+    const evaluation_t evaluation = Evaluate(*vm, input, header);
+    const bool ends = evaluation.outcome != evaluation_t::OUT_OF_STEPS;
+    outcome_t interpreted;
+    if (ends) interpreted = Run(*vm);
 
     // With bad addresses trapped, and masked.
     for (const char* checks : {"15", "0"}) {
         Cvar_Set("vm_rtChecks", checks);
         vm = core.Load(input, VMI_COMPILED, KnownSystemCalls);
-        if (ends) Run(*vm);
+        if (ends) Compare(interpreted, Run(*vm), evaluation, checks[0] == '1');
     }
 }

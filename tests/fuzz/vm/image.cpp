@@ -75,9 +75,12 @@ std::vector<std::vector<uint8_t>> Fuzz_Seeds() {
     std::vector seeds = {Image_Write(recursion, IMAGE_VERSION_1), Image_Write(recursion, IMAGE_VERSION_2)};
     TestVm core;
     const int32_t stackTop = core.Assemble("proc main 8; endproc", VMI_BYTECODE)->stack.top;
-    for (uint32_t seed = 0; seed < 4; ++seed)
-        seeds.push_back(Image_Write(Asm_Assemble(Test_RandomProgram(seed, 2, FRAMES_SHARED, stackTop))));
-    for (uint32_t seed = 0; seed < 8; ++seed) seeds.push_back(Image_Write(Asm_Assemble(Test_RandomProgram(seed, 2))));
+    // Programs of every kind, so that the fuzzer starts from frames kept in registers too.
+    for (const randomFrames_t frames : {FRAMES_ANY_WAY, FRAMES_BY_WORDS, FRAMES_CONFINED, FRAMES_SHARED}) {
+        for (uint32_t seed = 0; seed < 4; ++seed)
+            seeds.push_back(Image_Write(Asm_Assemble(Test_RandomProgram(seed, 2, frames, stackTop))));
+    }
+    for (uint32_t seed = 4; seed < 8; ++seed) seeds.push_back(Image_Write(Asm_Assemble(Test_RandomProgram(seed, 2))));
     for (std::vector<uint8_t>& failure : Fuzz_VmFailures()) seeds.push_back(std::move(failure));
     return seeds;
 }

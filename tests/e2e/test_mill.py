@@ -36,7 +36,8 @@ LAMP_NEAR_MSEC = 600  # either side of those, when the lamp is still well over t
 WHEELS_X, WHEELS_Z = 1650, 120
 WHEEL_YS = (-120, 0, 120)
 WHEEL_RADIUS = 40
-WHEEL_HALF_ROUND_MSEC = 500
+WHEEL_ROUND_MSEC, WHEEL_HALF_ROUND_MSEC = 1000, 500
+WHEEL_SLACK_MSEC = 100  # either side of half a round, where the paddles stand at least 36 of the 45 degrees off
 
 
 def on_screen(eye, x, y, z):
@@ -52,11 +53,21 @@ def region(eye, x, ys, zs):
     return f"crop={int(right - left)}:{int(bottom - top)}:{int(left)}:{int(top)}"
 
 
-def pictures(client, name, scale, pixel_format, *crops):
-    """Parts of a screenshot, shrunk as ffmpeg shrinks them, as bytes."""
+def screenshot(client, name):
+    """Takes a screenshot, and returns its path and the client's time of the frame that it shows."""
     path = client.game / "screenshots" / f"{name}.jpg"
-    client.run(f"screenshotJPEG {name}")
+    # The shot is of the next frame drawn. Commands run twice in a frame, before the server's part and before the
+    # client's, so the line after two waits runs once that frame is drawn and before the next one is.
+    text = client.run(f"screenshotJPEG {name}; wait 2; where")
+    wrote = text.find(f"Wrote screenshots/{name}.jpg")
+    at = re.search(r"^at (\d+), the server at", text, re.M)
+    assert 0 <= wrote < at.start(), f"the time was not read in the frame of the shot:\n{text}"
     wait_until(path.exists, "the screenshot")
+    return path, int(at[1])
+
+
+def parts_of(path, scale, pixel_format, *crops):
+    """Parts of a screenshot, shrunk as ffmpeg shrinks them, as bytes; the file goes."""
     parts = []
     for crop in crops:
         scaled = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", path, "-vf", f"{crop},{scale}:flags=area",
@@ -67,8 +78,9 @@ def pictures(client, name, scale, pixel_format, *crops):
 
 
 def colours(client, name, *crops):
-    """The mean colour of each part of a screenshot."""
-    return [tuple(part) for part in pictures(client, name, "scale=1:1", "rgb24", *crops)]
+    """The client's time of a screenshot, and the mean colour of each part of it."""
+    path, time = screenshot(client, name)
+    return time, [tuple(part) for part in parts_of(path, "scale=1:1", "rgb24", *crops)]
 
 
 def mean_difference(a, b):
@@ -101,7 +113,8 @@ class MillTest(EngineTest):
         # The clip is red for half a second and then blue; the window shows the screen as the camera in front sees it.
         screen, window = region(EYE, WALL_X, *SCREEN), region(EYE, WALL_X, *WINDOW)
         for channel in 0, 2:
-            wait_until(lambda: all(is_mostly(colour, channel) for colour in colours(client, "clip", screen, window)),
+            shown = lambda: colours(client, "clip", screen, window)[1]
+            wait_until(lambda: all(is_mostly(colour, channel) for colour in shown()),
                        f"the screen and the window to show colour {channel}")
 
         # In each way of drawing dynamic lights, the half of the wall that the lamp is at is the brighter.
@@ -110,8 +123,8 @@ class MillTest(EngineTest):
             client.run(f"r_dlightMode {mode}")
             for phase, lit in (LAMP_LEFT_MSEC, 0), (LAMP_RIGHT_MSEC, 1):
                 def lit_as_the_lamp_stands():
-                    time = player.where()[3]
-                    brightness = [sum(colour) for colour in colours(client, "lamp", *halves)]
+                    time, shown = colours(client, "lamp", *halves)
+                    brightness = [sum(colour) for colour in shown]
                     near = abs(time % LAMP_PERIOD_MSEC - phase) < LAMP_NEAR_MSEC
                     return near and brightness[lit] - brightness[1 - lit] > 30
                 wait_until(lit_as_the_lamp_stands, f"the lamp to light the wall it nears in mode {mode}")
@@ -148,13 +161,20 @@ class MillTest(EngineTest):
         player.until(lambda x, y, z, time: x >= 1440 and z < 100, "the teleporter")
         player.release("w")
         wait_until(lambda: player.where()[:3] == player.where()[:3], "the runner to stand")
-        x, y, z, time = player.where()
+        x, y, z = player.where()[:3]
         eye = (x, y, z + 26)
         wheels = [region(eye, WHEELS_X, (side - WHEEL_RADIUS, side + WHEEL_RADIUS),
                          (WHEELS_Z - WHEEL_RADIUS, WHEELS_Z + WHEEL_RADIUS)) for side in WHEEL_YS]
-        before = pictures(client, "wheels", "scale=16:16", "gray", *wheels)
-        player.until(lambda x, y, z, now: now >= time + WHEEL_HALF_ROUND_MSEC, "the wheels to turn")
-        after = pictures(client, "wheels", "scale=16:16", "gray", *wheels)
+        earlier, first = screenshot(client, "wheels-first")
+        player.until(lambda x, y, z, now: now >= first + WHEEL_HALF_ROUND_MSEC - WHEEL_SLACK_MSEC, "the wheels to turn")
+
+        def half_a_round_on():
+            path, time = screenshot(client, "wheels")
+            if abs((time - first) % WHEEL_ROUND_MSEC - WHEEL_HALF_ROUND_MSEC) <= WHEEL_SLACK_MSEC:
+                return path
+            path.unlink()
+        later = wait_until(half_a_round_on, "a screenshot half a round after the first")
+        before, after = (parts_of(path, "scale=16:16", "gray", *wheels) for path in (earlier, later))
         for kind, earlier, later in zip(("MD3", "MDR", "IQM"), before, after):
             self.assertGreater(mean_difference(earlier, later), 8, f"the {kind} wheel")
 

@@ -141,7 +141,7 @@ class MillTest(EngineTest):
         player.hold("w")
         player.until(lambda x, y, z, time: z > 150, "the top of the ladder")
         player.release("w")
-        wait_until(lambda: player.where()[:3] == player.where()[:3], "the runner to stand on the balcony")
+        player.until_still("the runner to stand on the balcony")
 
         # A walk that ends at the edge when the platform is there, then onto it, and off at the far side once it is
         # there. The platform waits long enough that the keys may be late.
@@ -160,7 +160,7 @@ class MillTest(EngineTest):
         player.hold("w")
         player.until(lambda x, y, z, time: x >= 1440 and z < 100, "the teleporter")
         player.release("w")
-        wait_until(lambda: player.where()[:3] == player.where()[:3], "the runner to stand")
+        player.until_still("the runner to stand")
         x, y, z = player.where()[:3]
         eye = (x, y, z + 26)
         wheels = [region(eye, WHEELS_X, (side - WHEEL_RADIUS, side + WHEEL_RADIUS),
@@ -231,6 +231,13 @@ class Player:
 
     def until(self, condition, what):
         return wait_until(lambda: condition(*self.where()), what)
+
+    def until_still(self, what):
+        """Until the runner is where it was a frame or more before; two looks in one frame would show no move."""
+        def still():
+            (*earlier, then), (*later, now) = self.where(), self.where()
+            return now > then and earlier == later
+        return wait_until(still, what)
 
     def until_server(self, condition, what):
         """Until the condition holds of the place and the server's time."""

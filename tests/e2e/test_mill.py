@@ -38,6 +38,9 @@ WHEEL_YS = (-120, 0, 120)
 WHEEL_RADIUS = 40
 WHEEL_ROUND_MSEC, WHEEL_HALF_ROUND_MSEC = 1000, 500
 WHEEL_SLACK_MSEC = 100  # either side of half a round, where the paddles stand at least 36 of the 45 degrees off
+# The middle wheel is seen edge on from the cistern, so its picture changes least: by 6 to 8 half a round apart as
+# the paddles stand, against 15 to 20 for the others, and under 1 a whole round apart.
+WHEEL_TURNED = 4
 
 
 def on_screen(eye, x, y, z):
@@ -176,7 +179,7 @@ class MillTest(EngineTest):
         later = wait_until(half_a_round_on, "a screenshot half a round after the first")
         before, after = (parts_of(path, "scale=16:16", "gray", *wheels) for path in (earlier, later))
         for kind, earlier, later in zip(("MD3", "MDR", "IQM"), before, after):
-            self.assertGreater(mean_difference(earlier, later), 8, f"the {kind} wheel")
+            self.assertGreater(mean_difference(earlier, later), WHEEL_TURNED, f"the {kind} wheel")
 
         # Into the water, under the wall and out on the far side.
         player.hold("w")

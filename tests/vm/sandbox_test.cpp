@@ -7,6 +7,7 @@
 #include "common/command.h"
 #include "common/cvar.h"
 #include "vm/fixtures/test_vm.h"
+#include "vm/module.h"
 #include "vm/vm.h"
 
 namespace {
@@ -45,6 +46,10 @@ void Check(std::initializer_list<case_t> cases, dataCheck_t withoutChecks = DATA
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.source);
         EXPECT_THAT(Outcome(core, c.source, VMI_BYTECODE), HasSubstr(c.interpreted));
+        // Confirmed first, so that an address that the compiler wrongly leaves without the mask is named.
+        VM_ConfirmAccesses(true);
+        EXPECT_THAT(Outcome(core, c.source, VMI_COMPILED), HasSubstr(c.compiled)) << "with every access confirmed";
+        VM_ConfirmAccesses(false);
         EXPECT_THAT(Outcome(core, c.source, VMI_COMPILED), HasSubstr(c.compiled));
         EXPECT_EQ(Outcome(core, SOUND_MODULE, VMI_COMPILED), "gives 7.");
 

@@ -209,6 +209,10 @@ TEST(Sandbox, AddressesStayInsideTheData) {
             {Main("bss 0x200; const 272; const 77; store4; const 8; load1; const 1; lsh; load4; return"), "gives 77."},
             {Main("bss 0x200; const 280; const 78; store4; const 8; load1; const 1; lsh; const 8; add; load4; return"),
              "gives 78."},
+            // The last word below the program stack's bottom, at 0x8000: the very end that the proof allows.
+            {Main("const 0x7ff8; const 4; add; const 79; store4; const 12; const 0x1fff; store4; const 12; load4; "
+                  "const 0x1fff; band; const 2; lsh; load4; return"),
+             "gives 79."},
             {Main("const 4; load4; const 0xff; band; const 0x40; sub; load4; return"), "gives 287454020."},
             {Main("const 4; load4; const 0xffff; band; const 0x3340; sub; load4; return"), "gives 287454020."},
             {Main("const 4; load1; const 2; lsh; const 0x7fffff00; add; load4; return"), "gives 0.", READ},

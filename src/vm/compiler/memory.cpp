@@ -99,7 +99,7 @@ std::optional<place_t> ProvenPlace(const generator_t& g, value_t address, int32_
     return place;
 }
 
-// The module's own data ends there, whatever the program stack's bottom says.
+// Where the module's own data ends: at the program stack's bottom, or at the region's end should that lie lower.
 int32_t BelowStack(const generator_t& g) {
     const int64_t regionSize = int64_t{g.vm.dataMask} + 1;
     return static_cast<int32_t>(std::min<int64_t>(g.vm.stack.bottom, regionSize));

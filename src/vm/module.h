@@ -93,6 +93,12 @@ bool VM_LoadDll(vm_t& vm);
 bool VM_PrepareInterpreter2(vm_t& vm, std::span<const uint8_t> code);
 bool VM_Compile(vm_t& vm, std::span<const uint8_t> code);
 
+// For tests and the fuzz target: code compiled from then on works out again, before each load and store through a
+// register, the address that the machine forms, in 64 bits, and stops with "unproven access" unless the access ends
+// below the program stack's bottom where the bytecode proved it would, or inside the region and its guard bytes where
+// it was masked or checked. Off until this asks for it; no setting, module or server can turn it on.
+void VM_ConfirmAccesses(bool confirm);
+
 // Run the entry procedure, whose arguments lie in the frame at the top of the module's stack.
 int32_t VM_CallInterpreted2(vm_t& vm);
 int32_t VM_CallCompiled(vm_t& vm);

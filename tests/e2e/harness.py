@@ -55,9 +55,10 @@ def desktop():
     with open(reader) as announcement:
         display = ":" + announcement.readline().strip()
 
+    # Each build's suite has a Wine prefix of its own, since a run that starts Wine ends the server of its prefix first.
     environment = os.environ | {
         "DISPLAY": display, "XDG_RUNTIME_DIR": folder, "XDG_CONFIG_HOME": folder, "PULSE_SERVER": f"unix:{folder}/pulse-socket",
-        "WINEPREFIX": str(EXECUTABLE.parent.parent / "wine-e2e"), "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=",
+        "WINEPREFIX": str(EXECUTABLE.parent / "wine-e2e"), "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=",
         "LP_NUM_THREADS": "2"}
     environment.pop("WAYLAND_DISPLAY", None)
 

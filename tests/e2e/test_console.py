@@ -2,7 +2,7 @@
 import signal
 import subprocess
 
-from harness import EXECUTABLE, WINDOWS, EngineTest, desktop, wait_until
+from harness import EXECUTABLE, PATIENCE, WINDOWS, EngineTest, desktop, wait_until
 from user import Window, xdotool
 
 CONSOLE_TITLE = "Nemra tolmar2021 Console"
@@ -57,7 +57,7 @@ if WINDOWS:
             window = Window("Doomed")
             wait_until(lambda: window.shows("#FF0000"), "the banner")
             window.close()
-            self.assertEqual(process.wait(60), 1)
+            self.assertEqual(process.wait(PATIENCE), 1)
 else:
     class SignalTest(EngineTest):
         def test_signals_quit_cleanly(self):

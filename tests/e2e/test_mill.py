@@ -22,6 +22,7 @@ WALKING_SPEED = 160  # units a second, with Shift held
 # wider one. On the wall are the screen, on the right of the door, and the window onto it, on the left; the lamp
 # swings across in front, to the left (+y) a quarter of the way round and to the right three quarters of the way.
 WIDTH, HEIGHT = 640, 360
+EYE_HEIGHT = 26  # above the runner's feet
 EYE = (48, 0, 50)
 WALL_X = 383
 SCREEN = ((-118, -74), (46, 146))  # y and z, a little inside its edges
@@ -43,7 +44,13 @@ DOOR_OPENS_X = 236  # a little nearer than it must be
 WHEELS_X, WHEELS_Z = 1650, 120
 WHEEL_YS = (-120, 0, 120)
 WHEEL_RADIUS = 40
-WHEEL_HALF_ROUND_MSEC = 500
+WHEELS = [((side - WHEEL_RADIUS, side + WHEEL_RADIUS), (WHEELS_Z - WHEEL_RADIUS, WHEELS_Z + WHEEL_RADIUS))
+          for side in WHEEL_YS]  # the y and z of each
+WHEEL_ROUND_MSEC, WHEEL_HALF_ROUND_MSEC = 1000, 500
+WHEEL_SLACK_MSEC = 100  # either side of half a round, where the paddles stand at least 36 of the 45 degrees off
+# The middle wheel is seen edge on from the cistern, so its picture changes least: by 6 to 8 half a round apart as
+# the paddles stand, against 15 to 20 for the others, and under 1 a whole round apart.
+WHEEL_TURNED = 4
 
 
 def on_screen(eye, x, y, z):
@@ -59,6 +66,13 @@ def region(eye, x, ys, zs):
     return f"crop={int(right - left)}:{int(bottom - top)}:{int(left)}:{int(top)}"
 
 
+def wheels_in_picture(x, y, z):
+    """Whether a runner standing there sees the whole of each wheel."""
+    eye = (x, y, z + EYE_HEIGHT)
+    corners = [on_screen(eye, WHEELS_X, side, height) for ys, zs in WHEELS for side in ys for height in zs]
+    return x < WHEELS_X and all(0 <= left <= WIDTH and 0 <= top <= HEIGHT for left, top in corners)
+
+
 def level_region(eye, xs, ys, z):
     """As an ffmpeg crop of pixels inside those that show that level rectangle above the eye, as far as they are in
     the picture."""
@@ -69,11 +83,21 @@ def level_region(eye, xs, ys, z):
     return f"crop={int(right - left) - 2}:{int(bottom - top) - 1}:{int(left) + 1}:{int(top)}"
 
 
-def pictures(client, name, scale, pixel_format, *crops):
-    """Parts of a screenshot, shrunk as ffmpeg shrinks them, as bytes."""
+def screenshot(client, name):
+    """Takes a screenshot, and returns its path and the client's time of the frame that it shows."""
     path = client.game / "screenshots" / f"{name}.jpg"
-    client.run(f"screenshotJPEG {name}")
+    # The shot is of the next frame drawn. Commands run twice in a frame, before the server's part and before the
+    # client's, so the line after two waits runs once that frame is drawn and before the next one is.
+    text = client.run(f"screenshotJPEG {name}; wait 2; where")
+    wrote = text.find(f"Wrote screenshots/{name}.jpg")
+    at = re.search(r"^at (\d+), the server at", text, re.M)
+    assert 0 <= wrote < at.start(), f"the time was not read in the frame of the shot:\n{text}"
     wait_until(path.exists, "the screenshot")
+    return path, int(at[1])
+
+
+def parts_of(path, scale, pixel_format, *crops):
+    """Parts of a screenshot, shrunk as ffmpeg shrinks them, as bytes; the file goes."""
     parts = []
     for crop in crops:
         scaled = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", path, "-vf", f"{crop},{scale}:flags=area",
@@ -84,8 +108,15 @@ def pictures(client, name, scale, pixel_format, *crops):
 
 
 def colours(client, name, *crops):
-    """The mean colour of each part of a screenshot."""
-    return [tuple(part) for part in pictures(client, name, "scale=1:1", "rgb24", *crops)]
+    """The client's time of a screenshot, and the mean colour of each part of it."""
+    path, time = screenshot(client, name)
+    return time, [tuple(part) for part in parts_of(path, "scale=1:1", "rgb24", *crops)]
+
+
+def pictures(client, name, scale, pixel_format, *crops):
+    """Parts of a screenshot, shrunk as ffmpeg shrinks them, as bytes."""
+    path, _ = screenshot(client, name)
+    return parts_of(path, scale, pixel_format, *crops)
 
 
 def redness(client, name, crop):
@@ -124,7 +155,8 @@ class MillTest(EngineTest):
         # The clip is red for half a second and then blue; the window shows the screen as the camera in front sees it.
         screen, window = region(EYE, WALL_X, *SCREEN), region(EYE, WALL_X, *WINDOW)
         for channel in 0, 2:
-            wait_until(lambda: all(is_mostly(colour, channel) for colour in colours(client, "clip", screen, window)),
+            shown = lambda: colours(client, "clip", screen, window)[1]
+            wait_until(lambda: all(is_mostly(colour, channel) for colour in shown()),
                        f"the screen and the window to show colour {channel}")
 
         # In each way of drawing dynamic lights, the half of the wall that the lamp is at is the brighter.
@@ -133,8 +165,8 @@ class MillTest(EngineTest):
             client.run(f"r_dlightMode {mode}")
             for phase, lit in (LAMP_LEFT_MSEC, 0), (LAMP_RIGHT_MSEC, 1):
                 def lit_as_the_lamp_stands():
-                    time = player.where()[3]
-                    brightness = [sum(colour) for colour in colours(client, "lamp", *halves)]
+                    time, shown = colours(client, "lamp", *halves)
+                    brightness = [sum(colour) for colour in shown]
                     near = abs(time % LAMP_PERIOD_MSEC - phase) < LAMP_NEAR_MSEC
                     return near and brightness[lit] - brightness[1 - lit] > 30
                 wait_until(lit_as_the_lamp_stands, f"the lamp to light the wall it nears in mode {mode}")
@@ -154,8 +186,8 @@ class MillTest(EngineTest):
         wait_until(lambda: player.where()[:3] == player.where()[:3], "the runner to stand")
         x, y, z, stood = player.where()
         player.until(lambda x, y, z, time: time >= stood + DOOR_RISE_MSEC, "the door to rise")
-        eye = (x, y, z + 26)
-        underside = colours(client, "door", level_region(eye, DOOR_XS, DOOR_YS, DOOR_RAISED_Z))[0]
+        eye = (x, y, z + EYE_HEIGHT)
+        underside = colours(client, "door", level_region(eye, DOOR_XS, DOOR_YS, DOOR_RAISED_Z))[1][0]
         self.assertGreater(sum(underside) / 3, 26, f"the door's underside from {x}: {underside}")
 
         # Seen this close and this far aside, the window still shows nothing of the wall round the screen.
@@ -171,10 +203,10 @@ class MillTest(EngineTest):
 
         # The stopwatch's orange figures, like the map's title, would show through the veil among the menu's words.
         floor, stopwatch = "crop=200:40:220:320", "crop=120:24:260:305"
-        unveiled = sum(colours(client, "view", floor)[0])
+        unveiled = sum(colours(client, "view", floor)[1][0])
         self.assertGreater(redness(client, "view", stopwatch), 100, "the stopwatch")
         window.press("Escape")
-        wait_until(lambda: sum(colours(client, "menu", floor)[0]) < unveiled / 2, "the menu's veil")
+        wait_until(lambda: sum(colours(client, "menu", floor)[1][0]) < unveiled / 2, "the menu's veil")
         self.assertLess(redness(client, "menu", stopwatch), 20, "the stopwatch under the menu")
         client.quit()
 
@@ -188,7 +220,7 @@ class MillTest(EngineTest):
         player.hold("w")
         player.until(lambda x, y, z, time: z > 150, "the top of the ladder")
         player.release("w")
-        wait_until(lambda: player.where()[:3] == player.where()[:3], "the runner to stand on the balcony")
+        player.until_still("the runner to stand on the balcony")
 
         # A walk that ends at the edge when the platform is there, then onto it, and off at the far side once it is
         # there. The platform waits long enough that the keys may be late.
@@ -207,16 +239,29 @@ class MillTest(EngineTest):
         player.hold("w")
         player.until(lambda x, y, z, time: x >= 1440 and z < 100, "the teleporter")
         player.release("w")
-        wait_until(lambda: player.where()[:3] == player.where()[:3], "the runner to stand")
-        x, y, z, time = player.where()
-        eye = (x, y, z + 26)
-        wheels = [region(eye, WHEELS_X, (side - WHEEL_RADIUS, side + WHEEL_RADIUS),
-                         (WHEELS_Z - WHEEL_RADIUS, WHEELS_Z + WHEEL_RADIUS)) for side in WHEEL_YS]
-        before = pictures(client, "wheels", "scale=16:16", "gray", *wheels)
-        player.until(lambda x, y, z, now: now >= time + WHEEL_HALF_ROUND_MSEC, "the wheels to turn")
-        after = pictures(client, "wheels", "scale=16:16", "gray", *wheels)
+        player.until_still("the runner to stand")
+        # On a busy machine the key may be let go late, and the runner carried on so near that a wheel leaves the
+        # picture: then it steps back until all three are in it again.
+        if not wheels_in_picture(*player.where()[:3]):
+            player.hold("s")
+            player.until(lambda x, y, z, time: wheels_in_picture(x, y, z), "the runner to step back")
+            player.release("s")
+            player.until_still("the runner to stand")
+        x, y, z = player.where()[:3]
+        eye = (x, y, z + EYE_HEIGHT)
+        wheels = [region(eye, WHEELS_X, *wheel) for wheel in WHEELS]
+        earlier, first = screenshot(client, "wheels-first")
+        player.until(lambda x, y, z, now: now >= first + WHEEL_HALF_ROUND_MSEC - WHEEL_SLACK_MSEC, "the wheels to turn")
+
+        def half_a_round_on():
+            path, time = screenshot(client, "wheels")
+            if abs((time - first) % WHEEL_ROUND_MSEC - WHEEL_HALF_ROUND_MSEC) <= WHEEL_SLACK_MSEC:
+                return path
+            path.unlink()
+        later = wait_until(half_a_round_on, "a screenshot half a round after the first")
+        before, after = (parts_of(path, "scale=16:16", "gray", *wheels) for path in (earlier, later))
         for kind, earlier, later in zip(("MD3", "MDR", "IQM"), before, after):
-            self.assertGreater(mean_difference(earlier, later), 8, f"the {kind} wheel")
+            self.assertGreater(mean_difference(earlier, later), WHEEL_TURNED, f"the {kind} wheel")
 
         # Into the water, under the wall and out on the far side.
         player.hold("w")
@@ -271,6 +316,13 @@ class Player:
 
     def until(self, condition, what):
         return wait_until(lambda: condition(*self.where()), what)
+
+    def until_still(self, what):
+        """Until the runner is where it was a frame or more before; two looks in one frame would show no move."""
+        def still():
+            (*earlier, then), (*later, now) = self.where(), self.where()
+            return now > then and earlier == later
+        return wait_until(still, what)
 
     def until_server(self, condition, what):
         """Until the condition holds of the place and the server's time."""

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "bytecode/assembler.h"
 #include "common/cvar.h"
@@ -56,6 +57,9 @@ private:
 
 enum strays_t { STRAYS_MASKED, STRAYS_TRAPPED };
 
+// Compiled with the data check, and without.
+constexpr std::pair<const char*, strays_t> SETTINGS[] = {{"15", STRAYS_TRAPPED}, {"0", STRAYS_MASKED}};
+
 // A module that the interpreter keeps inside its region by the mask gives the interpreter's results, or with the data
 // check traps at that very access; one that the evaluator stops is stopped by every engine.
 void ExpectTheSame(vm_t& vm, int32_t argument, const evaluation_t& expected, strays_t strays) {
@@ -104,9 +108,15 @@ void CompareRandomPrograms(randomFrames_t frames) {
         compared += expected.outcome == evaluation_t::RETURNED;
 
         ExpectTheSame(*vm, argument, expected, STRAYS_MASKED);
-        for (const auto& [checks, strays] : {std::pair{"15", STRAYS_TRAPPED}, std::pair{"0", STRAYS_MASKED}}) {
+        // One of the two compilations also confirms each address that the machine forms, and runs first, so that
+        // an address wrongly left without the mask is named before the other uses it.
+        const size_t confirmed = seed % 2;
+        for (const size_t setting : {confirmed, 1 - confirmed}) {
+            const auto& [checks, strays] = SETTINGS[setting];
             Cvar_Set("vm_rtChecks", checks);
+            VM_ConfirmAccesses(setting == confirmed);
             ExpectTheSame(*core.Load(file, VMI_COMPILED), argument, expected, strays);
+            VM_ConfirmAccesses(false);
         }
         Test_TakeOutput();
         if (testing::Test::HasFailure()) ADD_FAILURE() << "seed " << seed << " of kind " << frames << ":\n" << source;

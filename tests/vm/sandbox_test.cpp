@@ -7,6 +7,7 @@
 #include "common/command.h"
 #include "common/cvar.h"
 #include "vm/fixtures/test_vm.h"
+#include "vm/module.h"
 #include "vm/vm.h"
 
 namespace {
@@ -45,6 +46,10 @@ void Check(std::initializer_list<case_t> cases, dataCheck_t withoutChecks = DATA
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.source);
         EXPECT_THAT(Outcome(core, c.source, VMI_BYTECODE), HasSubstr(c.interpreted));
+        // Confirmed first, so that an address that the compiler wrongly leaves without the mask is named.
+        VM_ConfirmAccesses(true);
+        EXPECT_THAT(Outcome(core, c.source, VMI_COMPILED), HasSubstr(c.compiled)) << "with every access confirmed";
+        VM_ConfirmAccesses(false);
         EXPECT_THAT(Outcome(core, c.source, VMI_COMPILED), HasSubstr(c.compiled));
         EXPECT_EQ(Outcome(core, SOUND_MODULE, VMI_COMPILED), "gives 7.");
 
@@ -204,6 +209,10 @@ TEST(Sandbox, AddressesStayInsideTheData) {
             {Main("bss 0x200; const 272; const 77; store4; const 8; load1; const 1; lsh; load4; return"), "gives 77."},
             {Main("bss 0x200; const 280; const 78; store4; const 8; load1; const 1; lsh; const 8; add; load4; return"),
              "gives 78."},
+            // The last word below the program stack's bottom, at 0x8000: the very end that the proof allows.
+            {Main("const 0x7ff8; const 4; add; const 79; store4; const 12; const 0x1fff; store4; const 12; load4; "
+                  "const 0x1fff; band; const 2; lsh; load4; return"),
+             "gives 79."},
             {Main("const 4; load4; const 0xff; band; const 0x40; sub; load4; return"), "gives 287454020."},
             {Main("const 4; load4; const 0xffff; band; const 0x3340; sub; load4; return"), "gives 287454020."},
             {Main("const 4; load1; const 2; lsh; const 0x7fffff00; add; load4; return"), "gives 0.", READ},

@@ -19,7 +19,10 @@ constexpr const char* TRAP_MESSAGES[TRAP_COUNT] = {
     "program tried to read out of data segment",
     "program tried to write out of data segment",
     VM_BAD_DIVISION,
+    "unproven access",
 };
+
+bool confirmsAccesses = false;
 
 constexpr uint32_t OP_STACK_SENTINEL = 0x5afe57ac;
 
@@ -58,6 +61,10 @@ void RaiseTrap(const compiledCall_t& call) {
 
 }  // namespace
 
+void VM_ConfirmAccesses(bool confirm) {
+    confirmsAccesses = confirm;
+}
+
 bool VM_Compile(vm_t& vm, std::span<const uint8_t> code) {
     std::vector<instruction_t> program;
     if (const std::string error = VM_BuildProgram(vm, code, program); !error.empty()) {
@@ -67,7 +74,8 @@ bool VM_Compile(vm_t& vm, std::span<const uint8_t> code) {
     VM_RewriteReturnedCalls(program);
 
     X86Encoder x86;
-    generator_t generator{vm, program, com.vm_rtChecks->intValue, (Com_CpuFeatures() & CPU_SSE41) != 0, x86};
+    generator_t generator{
+        vm, program, com.vm_rtChecks->intValue, (Com_CpuFeatures() & CPU_SSE41) != 0, confirmsAccesses, x86};
     Gen_Program(generator);
     const size_t codeLength = x86.Finish();
     const size_t landings = LandingsOffset(codeLength);

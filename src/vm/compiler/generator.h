@@ -15,8 +15,9 @@
 struct generator_t {
     const vm_t& vm;
     std::span<const instruction_t> code;
-    int checks;     // a mask of runtimeCheck_t
-    bool canRound;  // the processor has an instruction for floor and ceiling
+    int checks;             // a mask of runtimeCheck_t
+    bool canRound;          // the processor has an instruction for floor and ceiling
+    bool confirmsAccesses;  // see VM_ConfirmAccesses
     X86Encoder& x86;
 
     std::vector<bound_t> addresses = Bound_Addresses(code);  // of each load and store

@@ -14,6 +14,7 @@ struct place_t {
     x86Operand_t memory;
     std::optional<variable_t> variable;
     std::optional<value_t> computed;  // the register with an address that is to be compared with the frames
+    uint32_t end = 0;                 // that an access through a register may reach, for VM_ConfirmAccesses
 };
 
 constexpr x86Operand_t FRAMES_WRITTEN = Compiler_CallField(offsetof(compiledCall_t, framesWritten));
@@ -72,6 +73,19 @@ void AccessNearFrames(generator_t& g, value_t address, trap_t trap, const std::f
     });
 }
 
+// The address that the machine forms is worked out again from the very operand, in 64 bits, so that a register with
+// bits left above its word, or a scale or displacement other than the bytecode's, is caught as well as a wrong proof.
+// It knows nothing of how the address came to be. It keeps every register, but not the flags.
+void ConfirmAccess(const generator_t& g, const place_t& place, int32_t size) {
+    if (!g.confirmsAccesses || !place.memory.index) return;
+    g.x86.Push(RAX);
+    g.x86.Op(X86_Wide(X86_LEA), RAX, place.memory);
+    g.x86.Arithmetic(X86_SUB, RAX, X86_Register(REG_DATA), X86_64_BITS);
+    g.x86.ArithmeticConstant(X86_CMP, X86_Register(RAX), static_cast<int32_t>(place.end - size), X86_64_BITS);
+    g.x86.Pop(RAX);
+    g.x86.Jump(X86_ABOVE, g.routines.traps[TRAP_UNPROVEN]);
+}
+
 // A constant address inside the program stack is sound, but it may name the same bytes as a frame address.
 std::optional<place_t> ProvenPlace(const generator_t& g, value_t address, int32_t size) {
     const variable_t variable = {address, static_cast<uint8_t>(size)};
@@ -83,6 +97,12 @@ std::optional<place_t> ProvenPlace(const generator_t& g, value_t address, int32_
     place_t place = {X86_Memory(REG_DATA, offset)};
     if (offset + size <= g.vm.stack.bottom) place.variable = variable;
     return place;
+}
+
+// Where the module's own data ends: at the program stack's bottom, or at the region's end should that lie lower.
+int32_t BelowStack(const generator_t& g) {
+    const int64_t regionSize = int64_t{g.vm.dataMask} + 1;
+    return static_cast<int32_t>(std::min<int64_t>(g.vm.stack.bottom, regionSize));
 }
 
 // The address that a load would have computed itself, in a register.
@@ -118,7 +138,9 @@ place_t Locate(generator_t& g, value_t address, int32_t size, trap_t trap, size_
     // Below the program stack's bottom, an address can name nothing but the module's data.
     if (Gen_NeedsNoMask(g, access) && (address.kind == VALUE_IN_GENERAL || address.kind == VALUE_IN_SLOT)) {
         const value_t reg = g.operands.InRegister(address, VALUE_IN_GENERAL);
-        return {X86_Indexed(REG_DATA, reg.number, address.scale, address.displacement)};
+        place_t place = {X86_Indexed(REG_DATA, reg.number, address.scale, address.displacement)};
+        place.end = static_cast<uint32_t>(BelowStack(g));
+        return place;
     }
     address = Materialized(g, address);
 
@@ -129,13 +151,14 @@ place_t Locate(generator_t& g, value_t address, int32_t size, trap_t trap, size_
     const value_t reg = traps            ? g.operands.InRegister(address, VALUE_IN_GENERAL)
                         : mayReachFrames ? MaskableOutsideHomes(g, address)
                                          : g.operands.Writable(address, VALUE_IN_GENERAL);
+    const uint32_t end = g.vm.dataMask + static_cast<uint32_t>(size);
     if (mayReachFrames) {
         if (!traps) g.x86.ArithmeticConstant(X86_AND, X86_Register(reg.number), static_cast<int32_t>(g.vm.dataMask));
-        return {X86_Indexed(REG_DATA, reg.number), std::nullopt, reg};
+        return {X86_Indexed(REG_DATA, reg.number), std::nullopt, reg, end};
     }
     g.x86.ArithmeticConstant(traps ? X86_CMP : X86_AND, X86_Register(reg.number), static_cast<int32_t>(g.vm.dataMask));
     if (traps) g.x86.Jump(X86_ABOVE, g.routines.traps[trap]);
-    return {X86_Indexed(REG_DATA, reg.number)};
+    return {X86_Indexed(REG_DATA, reg.number), std::nullopt, std::nullopt, end};
 }
 
 x86Opcode_t LoadOpcode(int32_t size, extension_t extension, valueKind_t bank) {
@@ -162,9 +185,10 @@ value_t Load(generator_t& g, value_t address, int32_t size, extension_t extensio
 
     const std::optional<value_t> aimed = g.operands.TakeAim(bank);
     const value_t reg = aimed ? *aimed : g.operands.Allocate(bank);
-    const auto load = [&x86 = g.x86, opcode = LoadOpcode(size, extension, bank), reg,
+    const auto load = [&g, opcode = LoadOpcode(size, extension, bank), reg, place, size,
                        from = cached ? Compiler_Operand(cached->reg) : place.memory] {
-        x86.Op(opcode, reg.number, from);
+        if (from.isMemory) ConfirmAccess(g, place, size);
+        g.x86.Op(opcode, reg.number, from);
     };
     if (place.computed) {
         AccessNearFrames(g, *place.computed, TRAP_READ, load);
@@ -203,14 +227,16 @@ void Store(generator_t& g, value_t address, value_t value, int32_t size, size_t 
 
     std::function<void()> write;
     if (value.kind == VALUE_CONSTANT && !(place.variable && IsLoadedNext(g, address))) {
-        write = [&x86 = g.x86, memory = place.memory, constant = value.number, size] {
-            x86.StoreConstant(memory, constant, size);
+        write = [&g, place, constant = value.number, size] {
+            ConfirmAccess(g, place, size);
+            g.x86.StoreConstant(place.memory, constant, size);
         };
     } else {
         const valueKind_t bank = value.kind == VALUE_IN_XMM && size == VM_WORD ? VALUE_IN_XMM : VALUE_IN_GENERAL;
         const value_t reg = g.operands.InRegister(value, bank);
-        write = [&x86 = g.x86, opcode = StoreOpcode(size, bank), reg, memory = place.memory] {
-            x86.Op(opcode, reg.number, memory);
+        write = [&g, opcode = StoreOpcode(size, bank), reg, place, size] {
+            ConfirmAccess(g, place, size);
+            g.x86.Op(opcode, reg.number, place.memory);
         };
         if (place.variable) {
             place.variable->extension = NOT_EXTENDED;
@@ -238,8 +264,9 @@ bool LoadIntoFloatOperation(generator_t& g, value_t address, size_t access) {
         if (const std::optional<value_t> home = Gen_Home(g, g.operands.Below(1))) g.operands.Aim(*home);
     }
     const value_t reg = g.operands.Writable(g.operands.Pop(), VALUE_IN_XMM);
-    const auto operate = [&x86 = g.x86, opcode = next->second, reg, memory = place.memory] {
-        x86.Op(opcode, reg.number, memory);
+    const auto operate = [&g, opcode = next->second, reg, place] {
+        ConfirmAccess(g, place, VM_WORD);
+        g.x86.Op(opcode, reg.number, place.memory);
     };
     if (place.computed) {
         AccessNearFrames(g, *place.computed, TRAP_READ, operate);
@@ -295,9 +322,7 @@ bool Gen_NeedsNoMask(const generator_t& g, size_t access) {
     if (access >= g.code.size()) return false;
     const opcode_t op = g.code[access].op;
     if (!Op_IsLoad(op) && !Op_IsStore(op)) return false;
-    const int64_t regionSize = int64_t{g.vm.dataMask} + 1;
-    const auto data = static_cast<int32_t>(std::min<int64_t>(g.vm.stack.bottom, regionSize));
-    return Bound_NeedsNoMask(g.addresses[access], Op_AccessSize(op), data);
+    return Bound_NeedsNoMask(g.addresses[access], Op_AccessSize(op), BelowStack(g));
 }
 
 void Gen_Load(generator_t& g, const instruction_t& load) {

@@ -34,6 +34,7 @@ enum trap_t : int32_t {
     TRAP_READ,
     TRAP_WRITE,
     TRAP_DIVISION,
+    TRAP_UNPROVEN,   // an address without the mask that the confirmation of accesses refused
     TRAP_EXCEPTION,  // a system call threw
     TRAP_COUNT,
 };

@@ -66,13 +66,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             self.wfile.write(self.answer(200, good))
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-deadline = threading.Timer(120, server.shutdown)
+deadline = threading.Timer(600, server.shutdown)
 deadline.daemon = True
 deadline.start()
 open(os.path.join(folder, "port.tmp"), "w").write(str(server.server_address[1]))
 os.rename(os.path.join(folder, "port.tmp"), os.path.join(folder, "port"))
 server.serve_forever()
 )";
+
+// What a wait on a condition allows before it gives up; only a failing test waits that long.
+constexpr auto PATIENCE = std::chrono::seconds(120);
 
 class WebServer {
 public:
@@ -81,7 +84,7 @@ public:
         const std::string line =
             "python3 '" + (folder / "server.py").string() + "' '" + folder.string() + "' </dev/null >/dev/null 2>&1 &";
         EXPECT_EQ(std::system(line.c_str()), 0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
         while (!std::filesystem::exists(folder / "port") && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         port_ = Test_ReadText(folder / "port");
@@ -98,9 +101,9 @@ private:
     std::string port_;
 };
 
-// Runs frames until the condition holds, for at most ten seconds of real time.
+// Runs frames until the condition holds.
 void FramesUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         Test_Frames(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -102,11 +102,13 @@ void Fuzz_Run(std::span<const uint8_t> input) {
     outcome_t interpreted;
     if (ends) interpreted = Run(*vm);
 
-    // With bad addresses trapped, and masked.
+    // With bad addresses trapped, and every address that the machine forms confirmed; then masked, as it runs.
     const bool endsCompiled = ends && !evaluation.steeredByUndefined;
     for (const char* checks : {"15", "0"}) {
         Cvar_Set("vm_rtChecks", checks);
+        VM_ConfirmAccesses(checks[0] == '1');
         vm = core.Load(input, VMI_COMPILED, KnownSystemCalls);
+        VM_ConfirmAccesses(false);
         if (endsCompiled) Compare(interpreted, Run(*vm), evaluation, checks[0] == '1');
     }
 }

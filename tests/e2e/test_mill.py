@@ -22,6 +22,7 @@ WALKING_SPEED = 160  # units a second, with Shift held
 # wider one. On the wall are the screen, on the right of the door, and the window onto it, on the left; the lamp
 # swings across in front, to the left (+y) a quarter of the way round and to the right three quarters of the way.
 WIDTH, HEIGHT = 640, 360
+EYE_HEIGHT = 26  # above the runner's feet
 EYE = (48, 0, 50)
 WALL_X = 383
 SCREEN = ((-118, -74), (46, 146))  # y and z, a little inside its edges
@@ -43,6 +44,8 @@ DOOR_OPENS_X = 236  # a little nearer than it must be
 WHEELS_X, WHEELS_Z = 1650, 120
 WHEEL_YS = (-120, 0, 120)
 WHEEL_RADIUS = 40
+WHEELS = [((side - WHEEL_RADIUS, side + WHEEL_RADIUS), (WHEELS_Z - WHEEL_RADIUS, WHEELS_Z + WHEEL_RADIUS))
+          for side in WHEEL_YS]  # the y and z of each
 WHEEL_ROUND_MSEC, WHEEL_HALF_ROUND_MSEC = 1000, 500
 WHEEL_SLACK_MSEC = 100  # either side of half a round, where the paddles stand at least 36 of the 45 degrees off
 # The middle wheel is seen edge on from the cistern, so its picture changes least: by 6 to 8 half a round apart as
@@ -61,6 +64,13 @@ def region(eye, x, ys, zs):
     """As an ffmpeg crop of the pixels that show that upright rectangle at x."""
     (left, top), (right, bottom) = on_screen(eye, x, ys[1], zs[1]), on_screen(eye, x, ys[0], zs[0])
     return f"crop={int(right - left)}:{int(bottom - top)}:{int(left)}:{int(top)}"
+
+
+def wheels_in_picture(x, y, z):
+    """Whether a runner standing there sees the whole of each wheel."""
+    eye = (x, y, z + EYE_HEIGHT)
+    corners = [on_screen(eye, WHEELS_X, side, height) for ys, zs in WHEELS for side in ys for height in zs]
+    return x < WHEELS_X and all(0 <= left <= WIDTH and 0 <= top <= HEIGHT for left, top in corners)
 
 
 def level_region(eye, xs, ys, z):
@@ -176,7 +186,7 @@ class MillTest(EngineTest):
         wait_until(lambda: player.where()[:3] == player.where()[:3], "the runner to stand")
         x, y, z, stood = player.where()
         player.until(lambda x, y, z, time: time >= stood + DOOR_RISE_MSEC, "the door to rise")
-        eye = (x, y, z + 26)
+        eye = (x, y, z + EYE_HEIGHT)
         underside = colours(client, "door", level_region(eye, DOOR_XS, DOOR_YS, DOOR_RAISED_Z))[1][0]
         self.assertGreater(sum(underside) / 3, 26, f"the door's underside from {x}: {underside}")
 
@@ -230,10 +240,16 @@ class MillTest(EngineTest):
         player.until(lambda x, y, z, time: x >= 1440 and z < 100, "the teleporter")
         player.release("w")
         player.until_still("the runner to stand")
+        # On a busy machine the key may be let go late, and the runner carried on so near that a wheel leaves the
+        # picture: then it steps back until all three are in it again.
+        if not wheels_in_picture(*player.where()[:3]):
+            player.hold("s")
+            player.until(lambda x, y, z, time: wheels_in_picture(x, y, z), "the runner to step back")
+            player.release("s")
+            player.until_still("the runner to stand")
         x, y, z = player.where()[:3]
-        eye = (x, y, z + 26)
-        wheels = [region(eye, WHEELS_X, (side - WHEEL_RADIUS, side + WHEEL_RADIUS),
-                         (WHEELS_Z - WHEEL_RADIUS, WHEELS_Z + WHEEL_RADIUS)) for side in WHEEL_YS]
+        eye = (x, y, z + EYE_HEIGHT)
+        wheels = [region(eye, WHEELS_X, *wheel) for wheel in WHEELS]
         earlier, first = screenshot(client, "wheels-first")
         player.until(lambda x, y, z, now: now >= first + WHEEL_HALF_ROUND_MSEC - WHEEL_SLACK_MSEC, "the wheels to turn")
 

@@ -124,6 +124,42 @@ void CompareRandomPrograms(randomFrames_t frames) {
     EXPECT_GT(compared, PROGRAMS * 2 / 3);
 }
 
+// Deliberate, see docs/choices.md: a word of the stack that a program never wrote may hold another value compiled.
+// Where it only goes into values, both engines take the same path; where it chooses the path, compiled code may loop
+// where the interpreter ends, and the fuzz target must not run it.
+TEST(Agreement, TheEvaluatorTellsWhereUnwrittenStackChoosesThePath) {
+    struct case_t {
+        const char* body;
+        bool readsUndefined;
+        bool steers;
+    };
+    constexpr case_t CASES[] = {
+        {"local 8; const 3; store4; local 8; load4; const 0; eq zero", false, false},
+        {"const 4; local 8; load2; const 1; add; store4", true, false},
+        {"local 8; load4; cvif; arg 8; syscall 106; pop", true, false},
+        {"local 8; load2; const 0; eq zero", true, true},
+        {"local 8; load1; const 4; gtu zero", true, true},
+        {"local 8; load4; load4; pop", true, true},
+        {"local 8; load4; const 0; store4", true, true},
+        {"const 4; local 8; load4; block_copy 4", true, true},
+        {"const 10; local 8; load4; modu; pop", true, true},
+        {"local 8; load4; call; pop", true, true},
+        {"local 12; local 8; load4; const 1; bor; store4; local 12; load4; const 0; eq zero", true, true},
+        {"local 12; local 8; block_copy 4; local 12; load4; const 0; eq zero", true, true},
+    };
+    TestVm core;
+    for (const case_t& c : CASES) {
+        SCOPED_TRACE(c.body);
+        const std::string source = std::string{"word 0; word 0; proc main 16; "} + c.body +
+                                   "; const 1; return; zero: const 2; return; endproc";
+        const vm_t* vm = core.Assemble(source, VMI_BYTECODE);
+        ASSERT_TRUE(vm) << Test_TakeOutput();
+        const evaluation_t evaluation = Evaluate(*vm, Asm_Assemble(source), 0);
+        EXPECT_EQ(evaluation.readsUndefined, c.readsUndefined);
+        EXPECT_EQ(evaluation.steeredByUndefined, c.steers);
+    }
+}
+
 // Deliberate, see docs/choices.md: compiled code does what the interpreter does, block copies and NaN included.
 TEST(Agreement, RandomPrograms) {
     CompareRandomPrograms(FRAMES_ANY_WAY);

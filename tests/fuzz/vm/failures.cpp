@@ -78,8 +78,17 @@ constexpr const char* FRAME_ABOVE_THE_REGION =
     "word -2147483648; word 385778404; word -128; word 719; word 735; word 736; target 83886799; target 735; "
     "target 736";
 
+// Ended interpreted and looped compiled, as it may: `wait` loops on a word of its frame that it never wrote, where the
+// interpreter finds what `count` left and compiled code, which kept that word in a register, finds 0.
+constexpr const char* UNWRITTEN_WORD_CHOOSES_THE_PATH =
+    "proc main 16; const count; call; pop; const wait; call; return; endproc;"
+    "proc count 16; local 8; const 3; store4; again: local 8; local 8; load4; const 1; sub; store4;"
+    "local 8; load4; const 1; gti again; const 0; return; endproc;"
+    "proc wait 16; waiting: local 8; load2; const 0; eq waiting; const 7; return; endproc";
+
 }  // namespace
 
 std::vector<std::vector<uint8_t>> Fuzz_VmFailures() {
-    return {Image_Write(Asm_Assemble(FRAME_ABOVE_THE_REGION))};
+    return {Image_Write(Asm_Assemble(FRAME_ABOVE_THE_REGION)),
+            Image_Write(Asm_Assemble(UNWRITTEN_WORD_CHOOSES_THE_PATH))};
 }

@@ -22,7 +22,8 @@ intptr_t KnownSystemCalls(const SyscallArgs& args) {
     return Test_SystemCalls(args);
 }
 
-// A module may loop for ever, and the engines let it.
+// A module may loop for ever, and the engines let it. Compiled code may also loop where the interpreter ends, when
+// bytes of the stack that the module never wrote choose its path.
 evaluation_t Evaluate(vm_t& vm, std::span<const uint8_t> input, const vmHeader_t& header) {
     std::vector<instruction_t> code;
     VM_BuildProgram(vm, input.subspan(header.codeOffset, header.codeLength), code);
@@ -53,13 +54,17 @@ bool IsDataTrap(const outcome_t& outcome) {
     return outcome.message.find("out of data segment") != std::string::npos;
 }
 
-// Where the module read stack that it never wrote, compiled code may keep other values there, and only the ending
-// with a drop error or not is compared. The data check may stop compiled code where the interpreter masked.
+// Where the module read stack that it never wrote, compiled code may keep other values there, and only the path is
+// compared: the ending with a drop error or not, and the breaks on the way. The data check may stop compiled code
+// where the interpreter masked.
 void Compare(const outcome_t& interpreted, const outcome_t& compiled, const evaluation_t& evaluation, bool traps) {
     if (traps && evaluation.stray != evaluation_t::NO_STRAY && IsDataTrap(compiled)) return;
-    if (evaluation.readsUndefined) return;
     if (interpreted.failed != compiled.failed) std::abort();
     if (interpreted.failed) return;
+    if (evaluation.readsUndefined) {
+        if (interpreted.breakCount != compiled.breakCount) std::abort();
+        return;
+    }
     if (interpreted.result != compiled.result || interpreted.breakCount != compiled.breakCount ||
         interpreted.data != compiled.data)
         std::abort();
@@ -75,9 +80,12 @@ std::vector<std::vector<uint8_t>> Fuzz_Seeds() {
     std::vector seeds = {Image_Write(recursion, IMAGE_VERSION_1), Image_Write(recursion, IMAGE_VERSION_2)};
     TestVm core;
     const int32_t stackTop = core.Assemble("proc main 8; endproc", VMI_BYTECODE)->stack.top;
-    for (uint32_t seed = 0; seed < 4; ++seed)
-        seeds.push_back(Image_Write(Asm_Assemble(Test_RandomProgram(seed, 2, FRAMES_SHARED, stackTop))));
-    for (uint32_t seed = 0; seed < 8; ++seed) seeds.push_back(Image_Write(Asm_Assemble(Test_RandomProgram(seed, 2))));
+    // Programs of every kind, so that the fuzzer starts from frames kept in registers too.
+    for (const randomFrames_t frames : {FRAMES_ANY_WAY, FRAMES_BY_WORDS, FRAMES_CONFINED, FRAMES_SHARED}) {
+        for (uint32_t seed = 0; seed < 4; ++seed)
+            seeds.push_back(Image_Write(Asm_Assemble(Test_RandomProgram(seed, 2, frames, stackTop))));
+    }
+    for (uint32_t seed = 4; seed < 8; ++seed) seeds.push_back(Image_Write(Asm_Assemble(Test_RandomProgram(seed, 2))));
     for (std::vector<uint8_t>& failure : Fuzz_VmFailures()) seeds.push_back(std::move(failure));
     return seeds;
 }
@@ -95,11 +103,12 @@ void Fuzz_Run(std::span<const uint8_t> input) {
     if (ends) interpreted = Run(*vm);
 
     // With bad addresses trapped, and every address that the machine forms confirmed; then masked, as it runs.
+    const bool endsCompiled = ends && !evaluation.steeredByUndefined;
     for (const char* checks : {"15", "0"}) {
         Cvar_Set("vm_rtChecks", checks);
         VM_ConfirmAccesses(checks[0] == '1');
         vm = core.Load(input, VMI_COMPILED, KnownSystemCalls);
         VM_ConfirmAccesses(false);
-        if (ends) Compare(interpreted, Run(*vm), evaluation, checks[0] == '1');
+        if (endsCompiled) Compare(interpreted, Run(*vm), evaluation, checks[0] == '1');
     }
 }

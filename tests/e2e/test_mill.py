@@ -37,6 +37,7 @@ DOOR_XS, DOOR_YS = (392, 408), (-64, 64)
 DOOR_RAISED_Z = 120
 DOOR_RISE_MSEC = 300
 DOOR_OPENS_X = 236  # a little nearer than it must be
+TELEPORTER_LEAP_X = 1200  # a jump from here at a run flies into the teleporter
 
 # The three water wheels, one of each kind of model file, turn round a y axis in a row across the cistern, each
 # 40 units in radius; their four paddles come round again every quarter of a turn, that is every second. Half of
@@ -64,13 +65,6 @@ def region(eye, x, ys, zs):
     """As an ffmpeg crop of the pixels that show that upright rectangle at x."""
     (left, top), (right, bottom) = on_screen(eye, x, ys[1], zs[1]), on_screen(eye, x, ys[0], zs[0])
     return f"crop={int(right - left)}:{int(bottom - top)}:{int(left)}:{int(top)}"
-
-
-def wheels_in_picture(x, y, z):
-    """Whether a runner standing there sees the whole of each wheel."""
-    eye = (x, y, z + EYE_HEIGHT)
-    corners = [on_screen(eye, WHEELS_X, side, height) for ys, zs in WHEELS for side in ys for height in zs]
-    return x < WHEELS_X and all(0 <= left <= WIDTH and 0 <= top <= HEIGHT for left, top in corners)
 
 
 def level_region(eye, xs, ys, z):
@@ -236,17 +230,14 @@ class MillTest(EngineTest):
         self.assertGreater(player.where()[2], 150, "the runner fell into the pit")
 
         # The teleporter leads down to the cistern. Standing still there, the runner sees each of the wheels turn.
+        # The runner jumps into it and lets go in the air, so that the teleporter's push alone decides where it
+        # stands: a key let go late on a busy machine would else carry it on towards the wheels.
         player.hold("w")
+        player.until(lambda x, y, z, time: x >= TELEPORTER_LEAP_X, "the leap into the teleporter")
+        player.hold("space")
+        player.release("w", "space")
         player.until(lambda x, y, z, time: x >= 1440 and z < 100, "the teleporter")
-        player.release("w")
         player.until_still("the runner to stand")
-        # On a busy machine the key may be let go late, and the runner carried on so near that a wheel leaves the
-        # picture: then it steps back until all three are in it again.
-        if not wheels_in_picture(*player.where()[:3]):
-            player.hold("s")
-            player.until(lambda x, y, z, time: wheels_in_picture(x, y, z), "the runner to step back")
-            player.release("s")
-            player.until_still("the runner to stand")
         x, y, z = player.where()[:3]
         eye = (x, y, z + EYE_HEIGHT)
         wheels = [region(eye, WHEELS_X, *wheel) for wheel in WHEELS]

@@ -5,6 +5,13 @@
 
 namespace {
 
+constexpr int MICROSECONDS_PER_MILLISECOND = 1'000;
+constexpr int MICROSECONDS_PER_SECOND = 1'000'000;
+
+void SleepMicroseconds(int microseconds) {
+    Sleep(static_cast<DWORD>(microseconds / MICROSECONDS_PER_MILLISECOND));
+}
+
 struct errorName_t {
     int code;
     const char* name;
@@ -116,16 +123,17 @@ std::optional<unsigned> Sys_WaitForSockets(std::span<const Socket* const> socket
 
     // select refuses an empty set.
     if (readable.fd_count == 0) {
-        Sleep(microseconds / 1000);
+        SleepMicroseconds(microseconds);
         return 0;
     }
 
-    timeval timeout = {.tv_sec = microseconds / 1'000'000, .tv_usec = microseconds % 1'000'000};
+    timeval timeout = {.tv_sec = microseconds / MICROSECONDS_PER_SECOND,
+                       .tv_usec = microseconds % MICROSECONDS_PER_SECOND};
     if (waitsRefused) WSASetLastError(WSAEACCES);
     if (waitsRefused || select(0, &readable, nullptr, nullptr, &timeout) == SOCKET_ERROR) {
         // A wait that fails at once must not leave its caller to spin.
         const int error = WSAGetLastError();
-        Sleep(microseconds / 1000);
+        SleepMicroseconds(microseconds);
         WSASetLastError(error);
         return std::nullopt;
     }

@@ -142,7 +142,8 @@ TEST(SystemCalls, EachModuleHasSourcesOfItsOwnThatGoWithIt) {
             << "mode " << mode;
 
         EXPECT_THAT(Test_Run("snd_restart"),
-                    HasSubstr("Warning: file sources.txt left open by the module, freed with it"));
+                    AllOf(HasSubstr("Warning: file sources.txt and 62 others left open by the module, freed with it\n"),
+                          HasSubstr("Warning: file sources.txt left open by the module, freed with it\n")));
         EXPECT_EQ(Outcome("cg 65 'sources.txt; ui 58 'sources.txt"), "= 1|= 1") << "mode " << mode;
     }
 }

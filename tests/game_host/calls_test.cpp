@@ -78,7 +78,7 @@ TEST(GameModule, TheSourcesItLeavesOpenGoWithIt) {
         for (const char* command : {"map_restart 0", "map_restart 0", "map test", "devmap test"}) {
             com.frameTime += 1000;
             EXPECT_THAT(Test_Run(command),
-                        HasSubstr("Warning: file maps/test.bsp left open by the module, freed with it"))
+                        HasSubstr("Warning: file maps/test.bsp and 62 others left open by the module, freed with it\n"))
                 << command;
             EXPECT_EQ(handles(), "1 0") << command << " in mode " << mode;
         }

@@ -1,6 +1,5 @@
 #include <gmock/gmock.h>
 
-#include <algorithm>
 #include <cstddef>
 
 #include "base/text.h"
@@ -334,9 +333,8 @@ TEST_F(Script, EachModuleReachesOnlyItsOwnSources) {
 
     Test_TakeOutput();
     Precomp_FreeModuleSources(VM_GAME);
-    const std::string warnings = Test_TakeOutput();
-    EXPECT_THAT(warnings, HasSubstr("Warning: file game/items.txt left open by the module, freed with it\n"));
-    EXPECT_EQ(std::ranges::count(warnings, '\n'), 62);
+    EXPECT_EQ(Test_TakeOutput(),
+              "^3Warning: file game/items.txt and 61 others left open by the module, freed with it\n");
     EXPECT_EQ(Precomp_LoadSourceHandle(VM_GAME, "game/items.txt"), 1);
     ASSERT_TRUE(Precomp_SourceFileAndLine(VM_UI, 1, name, line));
     EXPECT_STREQ(name, "ui/menu.txt");

@@ -1,6 +1,7 @@
 #include "botlib/script/handles.h"
 
 #include <array>
+#include <string>
 
 #include "base/text.h"
 #include "botlib/script/source.h"
@@ -69,10 +70,17 @@ bool Precomp_SourceFileAndLine(vmSlot_t module, sourceHandle_t handle, std::span
 }
 
 void Precomp_FreeModuleSources(vmSlot_t module) {
+    std::string first;
+    int count = 0;
     for (std::optional<precompSource_t>& source : sources[module]) {
         if (!source) continue;
-        BotPrint(BOTPRINT_WARNING, "file %s left open by the module, freed with it\n", LoadedName(*source));
+        if (count++ == 0) first = LoadedName(*source);
         source.reset();
+    }
+    if (count == 1) BotPrint(BOTPRINT_WARNING, "file %s left open by the module, freed with it\n", first.c_str());
+    if (count > 1) {
+        BotPrint(BOTPRINT_WARNING, "file %s and %d others left open by the module, freed with it\n", first.c_str(),
+                 count - 1);
     }
 }
 

@@ -17,7 +17,7 @@ bool Precomp_ReadTokenHandle(vmSlot_t module, sourceHandle_t handle, moduleToken
 // The name that the source was loaded by, and the line in the file that is being read.
 bool Precomp_SourceFileAndLine(vmSlot_t module, sourceHandle_t handle, std::span<char> fileName, int32_t& line);
 
-// For a module that is freed or starts afresh: frees every source it left open, with a warning for each.
+// For a module that is freed or starts afresh: frees every source it left open, with a warning that names the first.
 void Precomp_FreeModuleSources(vmSlot_t module);
 
 // Complains of each source that is still open.

@@ -80,9 +80,10 @@ void SV_RestartGameModule() {
     if (!gameModule) return;
     SV_CallGame(GAME_SHUTDOWN, true);
 
-    // The module forgets what it has linked and the sources it holds, so the sectors and the sources go too.
+    // The module forgets what it has linked and which files and sources it holds, so they all go too.
     ForgetGameData();
     SV_InitWorldSectors();
+    FS_VM_CloseLeakedFiles(FS_OWNER_GAME);
     Precomp_FreeModuleSources(VM_GAME);
 
     gameModule = VM_Restart(std::exchange(gameModule, nullptr));

@@ -197,6 +197,21 @@ TEST_F(GameCalls, DebugPolygonsComeFromASmallPool) {
     EXPECT_EQ(game.Call(trap_DebugPolygonCreate, {1, 3, buffer}), 1);
 }
 
+// A restart gives the module its first memory again, where no handle of a file that it opened is kept.
+TEST(GameModule, ARestartClosesTheFilesItLeftOpen) {
+    Puppet game{Course_Scene()};
+    const int32_t handle = game.Put(int32_t{0});
+    const auto open = [&game, handle] {
+        game.Call(trap_FS_FOpenFile, {game.Put("maps/test.bsp"), handle, FS_MODE_READ});
+        return game.At<int32_t>(handle);
+    };
+    const int32_t first = open();
+    ASSERT_NE(first, 0);
+    com.frameTime += 1000;
+    EXPECT_THAT(Test_Run("map_restart 0"), HasSubstr(Str_Format("YA:%d:maps/test.bsp leaked filehandle", first)));
+    EXPECT_EQ(open(), first);
+}
+
 TEST(GameModule, OneThatFailsToShutDownIsGoneAllTheSame) {
     Puppet game{{}, "local 24; load4; const 1; ne fine; syscall 999; pop; fine: const 0"};
     EXPECT_EQ(Test_ErrorOf(SV_ShutdownGameModule), "Bad game system trap: 999");

@@ -82,7 +82,7 @@ const saveCase_t CASES[] = {
              return kernelHandle_t{};
          },
      .names = {"file.cfg", "other.cfg"},
-     .check = [](const fs::path& file) { EXPECT_EQ(Test_ReadText(file.parent_path() / "other.cfg"), NEW); }},
+     .check = [](const fs::path& file) { EXPECT_TRUE(Test_ReadText(file.parent_path() / "other.cfg") == NEW); }},
 };
 
 TEST(WindowsSaving, EachFileKeepsWhatItIsAndAllOfItsOldBytesOrTheNew) {
@@ -96,7 +96,7 @@ TEST(WindowsSaving, EachFileKeepsWhatItIsAndAllOfItsOldBytesOrTheNew) {
             const fileSave_t save = Sys_SaveFile(file.string(), Bytes(NEW));
             EXPECT_EQ(save.result, test.expected) << save.failure;
         }
-        EXPECT_EQ(Test_ReadText(file), test.expected == SAVE_DONE ? NEW : OLD);
+        EXPECT_TRUE(Test_ReadText(file) == (test.expected == SAVE_DONE ? NEW : OLD)) << "it holds neither whole";
         EXPECT_EQ(Names(folder.Path()), test.names);
         if (test.check) test.check(file);
     }
@@ -112,7 +112,7 @@ TEST(WindowsSaving, ARecordingReplacesAFileHeldOpenAndGoes) {
         const fileSave_t save = Sys_SaveWrittenFile((folder.Path() / "written.tmp").string(), file.string());
         EXPECT_EQ(save.result, SAVE_DONE) << save.failure;
     }
-    EXPECT_EQ(Test_ReadText(file), NEW);
+    EXPECT_TRUE(Test_ReadText(file) == NEW) << "it holds neither whole";
     EXPECT_EQ(Names(folder.Path()), std::set<std::string>{"file.cfg"});
 }
 

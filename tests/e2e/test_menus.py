@@ -264,7 +264,7 @@ class MenuTest(EngineTest):
         # The screen tells how long the call goes on, so it has changed by the call after next.
         called, before = silent.count(b"getchallenge"), pixels(window)
         wait_until(lambda: silent.count(b"getchallenge") >= called + 2, "two calls more")
-        self.assertNotEqual(pixels(window), before, "the screen of the call")
+        self.assertTrue(pixels(window) != before, "the screen of the call does not change")
 
         # Escape gives up and goes back to the browser, where Return calls the same server again.
         window.press("Escape")

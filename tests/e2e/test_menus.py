@@ -225,9 +225,9 @@ class MenuTest(EngineTest):
         wait_until(lambda: place(client) == start, "the runner at the start")
         self.leave(client, window)
 
-        # The favourites are pinged whenever their list is shown.
+        # The browser shows the list it last showed, and the favourites are pinged whenever their list is shown.
         self.choose(window, FIND_A_SERVER)
-        window.press("Left")
+        window.press("Right")
         client.expect(rf"ping time \d+ms from {LAN_ADDRESS}:{LAN_PORT}")
         window.press("Return")
         await_state(client, ACTIVE)
@@ -237,7 +237,7 @@ class MenuTest(EngineTest):
         # A favourite goes, and another comes by its address, which is pinged: the answer gives it the name that the
         # server has, colours and all, and its map at once.
         self.choose(window, FIND_A_SERVER)
-        window.press("Left", "f")
+        window.press("f")
         wait_until(lambda: favourites(self.home) == [], "the favourite to go")
         window.press("a")
         window.type("127.0.0.1\n")

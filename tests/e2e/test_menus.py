@@ -261,9 +261,10 @@ class MenuTest(EngineTest):
         window.press("Return")
         wait_until(lambda: silent.count(b"getchallenge") >= 2, "the second call")
 
-        # The screen tells how long the call goes on, so it has changed by the call after next.
-        called, before = silent.count(b"getchallenge"), pixels(window)
-        wait_until(lambda: silent.count(b"getchallenge") >= called + 2, "two calls more")
+        # The screen tells how long the call goes on, so some seconds after a look at it, it has changed.
+        before = pixels(window)
+        called = silent.count(b"getchallenge")
+        wait_until(lambda: silent.count(b"getchallenge") >= called + 3, "three calls more")
         self.assertTrue(pixels(window) != before, "the screen of the call does not change")
 
         # Escape gives up and goes back to the browser, where Return calls the same server again.

@@ -250,14 +250,14 @@ class HalfWayTest(harness.EngineTest):
 
     # Deliberate, see docs/choices.md: a client let go unheard is told to connect again.
     def test_a_client_whose_slot_was_let_go_unheard_connects_again(self):
-        """The answer to the first connect is lost, so the second sets the slot up anew; then nothing that the client
-        sends arrives until the server has given up waiting for it."""
+        """The answer to the first connect is lost, so the client repeats it, and is answered again; then nothing that
+        the client sends arrives until the server has given up waiting for it."""
         for legacy in (False, True):
             with self.subTest(protocol=68 if legacy else 71):
                 server, relay, client = self.join_through(
                     [Fault("connect", DOWN, word("connectResponse"), LOSE),
                      Fault("messages", UP, channel(), LOSE, count=1 << 30, every=True)], legacy)
-                server.expect("Going from CS_FREE to CS_CONNECTED(?s:.*)Going from CS_FREE to CS_CONNECTED")
+                server.expect(r"connect repeated")
                 server.expect("Going to CS_ZOMBIE")
                 relay.end("messages")
                 within(STEP_SECONDS, lambda: state(client) == ACTIVE, "the join to go on")

@@ -119,6 +119,37 @@ TEST_F(Connect, AReconnectMustWaitAndThenTakesItsSlotBackWithoutLeaks) {
     EXPECT_EQ(Z_TaggedBytes(TAG_CLIENTS), emptyBytes);
 }
 
+// Deliberate, see docs/choices.md: a repeated connect is answered again.
+// The answer to a connect may be lost. While the slot waits for the client's first message, the same request is
+// answered again and leaves the slot as it was; any other, and any once the client has been heard, is a reconnect.
+TEST_F(Connect, ARepeatedConnectIsAnsweredAgainUntilTheClientIsHeard) {
+    TestPeer& peer = AddPeer();
+    peer.silent = true;
+    netadr_t from = peer.channel.remoteAddress;
+    from.scope = 0;
+    const std::string request =
+        Str_Format("\\challenge\\%i\\protocol\\71\\yport\\%i\\name\\Ann", peer.channel.challenge, peer.channel.yport);
+    client_t& slot = svs.clients[0];
+    ASSERT_TRUE(NET_CompareAdr(slot.netchan.remoteAddress, from));
+    const int connectedAt = slot.lastConnectTime;
+
+    Tick(2900 / 8);
+    const std::string answer = Str_Format("connectResponse %i", peer.channel.challenge);
+    EXPECT_EQ(AskToConnect(from, request), answer);
+    EXPECT_EQ(slot.lastConnectTime, connectedAt);
+    Tick(2000 / 8);
+    ASSERT_EQ(slot.state, CS_CONNECTED) << "the repeat shows the client to be there";
+
+    EXPECT_EQ(AskToConnect(from, request + "\\rate\\9000"), answer);
+    EXPECT_NE(slot.lastConnectTime, connectedAt);
+    const netchan_t old = peer.channel;
+    Netchan_Setup(NS_CLIENT, peer.channel, old.remoteAddress, old.yport, old.challenge, false);
+    peer.silent = false;
+    Tick();
+    EXPECT_FALSE(slot.awaitingFirstMessage);
+    EXPECT_EQ(AskToConnect(from, request), "print\nReconnecting, please wait 3 seconds.\n");
+}
+
 // Deliberate, see docs/choices.md: a client let go unheard is told to connect again.
 // A client that connected but was never heard from loses its slot; when at last it gets through, it is told to connect
 // again, at most once a second. Only what its own channel could have sent, from its own port, is answered.

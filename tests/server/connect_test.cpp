@@ -150,6 +150,17 @@ TEST_F(Connect, ARepeatedConnectIsAnsweredAgainUntilTheClientIsHeard) {
     EXPECT_EQ(AskToConnect(from, request), "print\nReconnecting, please wait 3 seconds.\n");
 }
 
+// Deliberate, see docs/choices.md: the farewell reaches a client on its way in.
+// Nothing else is sent to a client that has no game state yet, but it must hear why it was dropped.
+TEST_F(Connect, AClientDroppedOnItsWayInHearsWhy) {
+    TestPeer& peer = AddPeer();
+    peer.silent = true;
+    Console("clientkick 0");
+    Tick(2);
+    EXPECT_EQ(peer.Heard(), "disconnect \"was kicked\"\n");
+    EXPECT_EQ(svs.clients[0].state, CS_ZOMBIE);
+}
+
 // Deliberate, see docs/choices.md: a client let go unheard is told to connect again.
 // A client that connected but was never heard from loses its slot; when at last it gets through, it is told to connect
 // again, at most once a second. Only what its own channel could have sent, from its own port, is answered.

@@ -16,6 +16,9 @@ namespace {
 constexpr int32_t FRAGMENT_BIT = INT32_MIN;
 constexpr int SEQUENCE_BYTES = sizeof(int32_t);
 
+// Stale packets in a row, one after the other, that show the peer to count from below the channel's number.
+constexpr int STALE_RUN_TO_RESUME = 3;
+
 struct {
     const cvar_t* showdrop = nullptr;
     const cvar_t* yport = nullptr;
@@ -110,6 +113,24 @@ bool AppendFragment(netchan_t& channel, const msg_t& msg, const packetHeader_t& 
     return length != FRAGMENT_SIZE;
 }
 
+// Without a check value, one client datagram whose number was damaged upwards would shut out all that follow, the
+// farewell too. The client's own packets, refused one after the other as they go on counting from below, show that
+// number to be none of its own. Only the server resumes: what a client sends may come late without harm, for commands
+// and moves carry their own order, but a snapshot from the past would set the client's clock back.
+bool ResumesFromBelow(netchan_t& channel, int32_t sequence) {
+    if (!channel.compat || channel.sock != NS_SERVER) return false;
+
+    const bool follows = channel.refusedInRow > 0 && sequence == Math_WrapAdd(channel.lastRefusedSequence, 1);
+    channel.refusedInRow = follows ? channel.refusedInRow + 1 : 1;
+    channel.lastRefusedSequence = sequence;
+    if (channel.refusedInRow < STALE_RUN_TO_RESUME) return false;
+
+    Com_DevPrintf("%s:%s channel resumes at packet %i, below %i\n", PeerName(channel), SideName(channel), sequence,
+                  channel.incomingSequence);
+    channel.incomingSequence = Math_WrapSubtract(sequence, 1);
+    return true;
+}
+
 bool RebuildMessage(netchan_t& channel, msg_t& msg) {
     if (SEQUENCE_BYTES + channel.fragmentLength > msg.maxSize) {
         Com_Printf("%s:fragmentLength %i > msg->maxsize\n", PeerName(channel), channel.fragmentLength);
@@ -187,12 +208,13 @@ bool Netchan_Process(netchan_t& channel, msg_t& msg) {
     if (!header) return false;
     if (NET_ShowsPackets()) ShowHeader(channel, msg, *header);
 
-    if (header->sequence <= channel.incomingSequence) {
+    if (header->sequence <= channel.incomingSequence && !ResumesFromBelow(channel, header->sequence)) {
         if (ShowsDrops())
             Com_Printf("%s:Out of order packet %i at %i\n", PeerName(channel), header->sequence,
                        channel.incomingSequence);
         return false;
     }
+    channel.refusedInRow = 0;
 
     channel.dropped = header->sequence - channel.incomingSequence - 1;
     if (channel.dropped > 0 && ShowsDrops())
@@ -201,4 +223,9 @@ bool Netchan_Process(netchan_t& channel, msg_t& msg) {
     if (header->isFragment && !(AppendFragment(channel, msg, *header) && RebuildMessage(channel, msg))) return false;
     channel.incomingSequence = header->sequence;
     return true;
+}
+
+bool Netchan_IsFromPeer(const netchan_t& channel, const msg_t& msg) {
+    msg_t header = msg;
+    return ReadHeader(channel, header).has_value();
 }

@@ -27,6 +27,10 @@ struct netchan_t {
     int unsentLength = 0;
     std::array<uint8_t, MAX_MSGLEN> unsentBuffer = {};
 
+    // Stale packets refused in a row, each above the one before (the older protocol only).
+    int32_t lastRefusedSequence = 0;
+    int refusedInRow = 0;
+
     int32_t challenge = 0;
     int lastSentTime = 0;
     int lastSentSize = 0;
@@ -45,5 +49,11 @@ void Netchan_Transmit(netchan_t& channel, std::span<const uint8_t> message);
 void Netchan_TransmitNextFragment(netchan_t& channel);
 
 // Takes a received datagram, in storage of MAX_RECEIVED_MSGLEN. True when `msg` now holds a whole message: it starts
-// with its sequence number, is still in plain mode, and is positioned on its payload.
+// with its sequence number, is still in plain mode, and is positioned on its payload. In the older protocol, whose
+// sequence numbers nothing vouches for, a run of a client's stale packets that count up one by one takes the server's
+// channel back to their numbers.
 bool Netchan_Process(netchan_t& channel, msg_t& msg);
+
+// Whether the datagram's header is one that the channel's peer could have written: its check value holds (the older
+// protocol has none, so any passes). Neither the channel nor `msg` changes.
+bool Netchan_IsFromPeer(const netchan_t& channel, const msg_t& msg);

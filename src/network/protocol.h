@@ -22,6 +22,10 @@ constexpr int MAX_PACKET_USERCMDS = 32;
 // a server never gives its own level this id.
 constexpr int32_t NO_SERVER_ID = 0;
 
+// The connectionless word by which a server tells a client that its slot was let go before the client was heard,
+// followed by the challenge of that connection: the client starts the handshake over.
+constexpr const char* CONNECT_AGAIN = "connectAgain";
+
 // How much of the last acknowledged server command goes into the key of user commands.
 constexpr int USERCMD_KEY_TEXT_LENGTH = 32;
 

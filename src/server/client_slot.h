@@ -91,6 +91,11 @@ struct client_t {
     int timeoutCount = 0;
     bool awaitingFirstMessage = false;
 
+    // A slot let go before its client was ever heard keeps the channel, so that the client can be told to connect
+    // again when at last it gets through.
+    bool freedUnheard = false;
+    rateLimit_t connectAgainLimit;
+
     bool gotCP = false;          // it has answered the pure check for this game state
     bool pureAuthentic = false;  // and passed it
 

@@ -34,6 +34,14 @@ void EchoBroadcast(std::string_view command) {
     Com_Printf("broadcast: %.*s\n", MAX_ECHO_LENGTH, line.c_str());
 }
 
+// Unlike other commands, the farewell also goes to a client on its way in, which hears nothing else from the server
+// and would else go on waiting for a game state; its zombie's snapshots carry it.
+void QueueFarewell(client_t& client, const std::string& reason) {
+    if (client.state >= CS_PRIMED) return SV_SendReliableCommand(&client, "disconnect \"%s\"", reason.c_str());
+    Y_strncpyz(client.reliableCommands[++client.reliableSequence & RELIABLE_MASK],
+               Str_Format("disconnect \"%s\"", reason.c_str()));
+}
+
 }  // namespace
 
 void SV_EnterWorld(client_t& client, const usercmd_t* command) {
@@ -61,7 +69,7 @@ void SV_DropPlayer(client_t& client, const char* reason) {
     if (reason) SV_SendReliableCommand(nullptr, "print \"%s^7 %s\n\"", client.name, why.c_str());
     if (client.state < CS_CONNECTED) return;
     SV_CallGame(GAME_CLIENT_DISCONNECT, SV_ClientNum(client));
-    if (reason) SV_SendReliableCommand(&client, "disconnect \"%s\"", why.c_str());
+    if (reason) QueueFarewell(client, why);
 
     if (SV_IsBot(client)) {
         SV_BotFreeClient(SV_ClientNum(client));

@@ -115,6 +115,26 @@ client_t* FindSlot(auto matches) {
     return found == svs.clients.end() ? nullptr : &*found;
 }
 
+// The same request again, from a client that has not heard the answer: the slot set up for it still waits for its
+// first message. Null for any other.
+client_t* FindWaitingSlot(const request_t& request) {
+    return FindSlot([&](const client_t& slot) {
+        const netchan_t& channel = slot.netchan;
+        return slot.state == CS_CONNECTED && slot.awaitingFirstMessage &&
+               NET_CompareAdr(request.from, channel.remoteAddress) && channel.yport == request.yport &&
+               channel.challenge == request.challenge && channel.compat == request.compat &&
+               Str_Equal(slot.userinfo, request.userinfo);
+    });
+}
+
+// A lost answer is given again, and the slot is kept as it is: the repeat is no reconnect, which would have to wait
+// as long as the client waits before it repeats, and it must not set the slot up anew. It shows the client to be there.
+void AnswerAgain(client_t& client) {
+    Com_DevPrintf("%s:connect repeated\n", NET_AdrToString(client.netchan.remoteAddress));
+    NET_OutOfBandPrint(NS_SERVER, client.netchan.remoteAddress, "connectResponse %d", client.netchan.challenge);
+    client.lastPacketTime = svs.time;
+}
+
 bool CheckReconnectTime(const netadr_t& from, const client_t& formerSlot) {
     const int elapsed = SV_Since(formerSlot.lastConnectTime);
     const int limit = 1000 * sv_vars.reconnectlimit->intValue;
@@ -255,6 +275,7 @@ void SV_DirectConnect(const netadr_t& from) {
     if (!ReadChallenge(request) || !ReadProtocol(request) || !CompleteUserinfo(request) || !CheckFilter(request))
         return;
     SV_RefundAddress(from);
+    if (client_t* waiting = FindWaitingSlot(request)) return AnswerAgain(*waiting);
 
     client_t* client = ChooseSlot(request);
     if (!client) return;

@@ -121,6 +121,7 @@ void CheckTimeout(client_t& client) {
     } else if (client.awaitingFirstMessage && silence > FIRST_MESSAGE_TIMEOUT_MSEC) {
         SV_PenalizeAddress(client.netchan.remoteAddress);
         DropAndFree(client, nullptr);
+        client.freedUnheard = true;
     } else if (client.state < CS_CONNECTED || !exceeds(sv_vars.timeout)) {
         client.timeoutCount = 0;
     } else if (++client.timeoutCount > TIMEOUT_GRACE_FRAMES) {

@@ -62,12 +62,31 @@ void AnswerRequest(const netadr_t& from, msg_t& msg) {
     if (Cvar_IsOn(com.developer)) Com_Printf("bad connectionless packet from %s:\n%s\n", NET_AdrToString(from), line);
 }
 
+// A client whose slot was let go before it was ever heard goes on sending on its channel, and would wait for a game
+// state until it gave up: it is told to connect again, at most once a second. Only what its own channel could have
+// sent is answered, and only to the address and port of that channel, so that nobody can have the text sent elsewhere
+// or make the server answer a flood.
+void AnswerForgottenClient(const netadr_t& from, int yport, const msg_t& msg) {
+    constexpr rateRule_t CONNECT_AGAIN_RULE = {.burst = 1, .periodMsec = 1000};
+    for (client_t& client : svs.clients) {
+        const netchan_t& channel = client.netchan;
+        if (client.state != CS_FREE || !client.freedUnheard || channel.yport != yport ||
+            !NET_CompareAdr(from, channel.remoteAddress))
+            continue;
+        if (Netchan_IsFromPeer(channel, msg) && !SV_LimitExceeded(client.connectAgainLimit, CONNECT_AGAIN_RULE))
+            NET_OutOfBandPrint(NS_SERVER, from, "%s %d", CONNECT_AGAIN, channel.challenge);
+        return;
+    }
+}
+
 // A router may give a client another port at any time; its yport stays.
 void ReceiveFromClient(const netadr_t& from, msg_t& msg) {
     const auto yport = static_cast<uint16_t>(MSG_ReadShort(msg));
+    bool known = false;
     for (client_t& client : svs.clients) {
         netadr_t& address = client.netchan.remoteAddress;
         if (client.state == CS_FREE || client.netchan.yport != yport || !NET_CompareBaseAdr(from, address)) continue;
+        known = true;
         if (!SV_Netchan_Process(client, msg)) continue;
 
         if (address.port != from.port) {
@@ -79,6 +98,7 @@ void ReceiveFromClient(const netadr_t& from, msg_t& msg) {
         client.lastPacketTime = svs.time;
         return SV_ParseClientMessage(client, msg);
     }
+    if (!known) AnswerForgottenClient(from, yport, msg);
 }
 
 }  // namespace

@@ -98,6 +98,31 @@ TEST(Connection, ARefusedChallengeStartsTheHandshakeOver) {
     EXPECT_THAT(NextRequest(true), HasSubstr("\\challenge\\77\\"));
 }
 
+// Deliberate, see docs/choices.md: a client let go unheard is told to connect again.
+// The server gave up on a client that it never heard from: while the client waits for the game state, a word from the
+// server's address that names the connection's challenge starts the handshake over, and nothing else does.
+TEST(Connection, AServerThatNeverHeardFromUsSendsUsBackToTheHandshake) {
+    TestClient client;
+    client.server.Accept();
+    for (const auto& [from, text] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"127.0.0.2:1", "connectAgain 0"}, {"localhost", "connectAgain 1"}, {"localhost", "connectAgain"}}) {
+        Test_SendOutOfBand(Address(from), text);
+        EXPECT_EQ(cls.state, CONN_CONNECTED) << from << ' ' << text;
+    }
+    EXPECT_EQ(NextRequest(false), "nothing");
+
+    Test_SendOutOfBand(Address("localhost"), "connectAgain 0");
+    EXPECT_THAT(Test_TakeOutput(), HasSubstr("The server gave up waiting for us. Connecting again."));
+    EXPECT_EQ(client.server.TakeCommands(), "disconnect\n");
+    Test_Frames(1);
+    EXPECT_THAT(NextRequest(true), testing::StartsWith("connect "));
+
+    // Once the game state has come, the server has heard from us.
+    client.server.StartGame();
+    Test_SendOutOfBand(Address("localhost"), "connectAgain 0");
+    EXPECT_EQ(cls.state, CONN_ACTIVE);
+}
+
 // Deliberate, see docs/choices.md: cl_guid is random and salted with the server.
 TEST(Connection, RequestsAreRepeatedAndShedWhatDoesNotFit) {
     const TestClient client;

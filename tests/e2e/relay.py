@@ -8,8 +8,8 @@ was passed on to the client. One that is `armed` waits for the test to say that 
 
 A fault may also `damage` its datagram, which goes on with one byte changed: a number of a connectionless packet, or
 a byte of a download block's data, swapped for one whose code has the same length so that the rest of the message
-reads as before (the current protocol only); or `cut` a fragment of a long message to half its length, which makes it
-the message's last.
+reads as before (the current protocol only), or the sequence number of a client's datagram, raised by 65536; or `cut`
+a fragment of a long message to half its length, which makes it the message's last.
 
 A `pattern` makes a bad line instead: the datagrams of the channel in each direction, counted apart, meet the fates
 that a generator of fixed seed draws for them, one after the other. A fixed period would not do: the server resends a
@@ -33,6 +33,7 @@ UP, DOWN = "to the server", "to the client"
 LOSE, REPEAT, HOLD, BLACKOUT = "lose", "repeat", "hold back", "lose all for a while"
 DAMAGE, CUT = "damage", "cut short"
 BLACKOUT_SECONDS = 1.5
+SEQUENCE_DAMAGE = 1 << 16
 SVC_DOWNLOAD = 6
 
 # The fixed code in which every whole byte of a game message travels, by byte: its length in bits and the code, which
@@ -120,6 +121,9 @@ class Datagram:
             words = self.data[4:].split(b" ")
             words[1] = str(int(words[1]) + 1).encode()
             return dataclasses.replace(self, data=MARKER + b" ".join(words))
+        if self.direction == UP and not self.fragment:
+            sequence = int.from_bytes(self.data[:4], "little") + SEQUENCE_DAMAGE & ~FRAGMENT_BIT & 0xffffffff
+            return dataclasses.replace(self, data=sequence.to_bytes(4, "little") + self.data[4:])
         block = self.download_block()
         assert block and block[2] > 0, "only a connectionless packet or a download block with data can be damaged"
         _, message, size = block
@@ -202,6 +206,11 @@ def end_of_file():
     return pick
 
 
+def channel():
+    """Every datagram of the channel, as against a connectionless one."""
+    return lambda datagram, seen: datagram.word is None
+
+
 def nth(number):
     """The datagram of that number, counted from 1."""
     def pick(datagram, seen):
@@ -275,6 +284,14 @@ class Relay:
             waiting = self.script[0].step if self.script else None
             assert waiting == step and self.script[0].armed, f"{step!r} begins while the relay waits for {waiting!r}"
             self._armed = True
+
+    def end(self, step):
+        """Ends the waiting fault, which must be that of `step` and must have struck, before its count is done."""
+        with self._lock:
+            waiting = self.script[0].step if self.script else None
+            assert waiting == step and self._striking > 0, f"{step!r} ends while the relay waits for {waiting!r}"
+            self.script.pop(0)
+            self._seen, self._armed, self._striking, self._files_before = {}, False, 0, self._files
 
     def _pass_on(self):
         while self._open:

@@ -11,6 +11,7 @@ import re
 import shutil
 import sys
 import tempfile
+import time
 
 from harness import Engine, wait_until
 
@@ -21,6 +22,7 @@ SETTLED = 10  # rounds after which the figures must no longer grow
 # allocator may still take on some resident memory.
 SLACK = {"main zone": 256, "small zone": 256, "rss": 4 << 20}
 MAPS = ("course", "mill")
+PACE_ROUNDS = 50  # rounds between two lines that tell the pace
 
 
 def state(client):
@@ -43,10 +45,13 @@ def soak(rounds, step, client, server):
     after SETTLED and at the end. The end is the last round that ends on the same map as round SETTLED."""
     last = rounds - (rounds - SETTLED) % len(MAPS)
     taken = {"start": (figures(client), figures(server))}
+    began = time.monotonic()
     for number in range(1, rounds + 1):
         step(number)
         client.expect("CL_InitCGame")
         wait_until(lambda: state(client) == ACTIVE, "the client to be in the game again")
+        if number % PACE_ROUNDS == 0:
+            print(f"{number} rounds in {time.monotonic() - began:.0f} s", flush=True)
         if number == SETTLED or number == last:
             taken["after 10" if number == SETTLED else "end"] = (figures(client), figures(server))
     return taken

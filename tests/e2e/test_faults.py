@@ -20,7 +20,7 @@ import zipfile
 import harness
 from harness import EXECUTABLE, WINDOWS, Engine
 from relay import BLACKOUT, CUT, DAMAGE, DOWN, HOLD, LOSE, REPEAT, UP, Fault, Relay, after_message, any_fragment, \
-    block, end_of_file, fragment, nth, word
+    block, channel, end_of_file, fragment, nth, word
 from test_client import ACTIVE, SERVER
 
 DISCONNECTED = 1
@@ -204,7 +204,8 @@ class HalfWayTest(harness.EngineTest):
     """A join that ends half-way leaves the server's one slot to the next player, and one that must start over does."""
 
     def join_through(self, fault, legacy=False, archive=False):
-        """A server whose game state comes in fragments; with `archive`, a pure one that has an archive to fetch."""
+        """A server whose game state comes in fragments; with `archive`, a pure one that has an archive to fetch. The
+        fault may be a list of them."""
         home = self.new_home()
         settings = {}
         if archive:
@@ -216,9 +217,10 @@ class HalfWayTest(harness.EngineTest):
         for line in fillers():
             server.run(line)
         server.run("map course")
-        relay = Relay(server.port, legacy, [fault])
+        relay = Relay(server.port, legacy, fault if isinstance(fault, list) else [fault])
         self.addCleanup(relay.close)
-        return server, relay, self.client(f"connect 127.0.0.1:{relay.port}", developer=1, cl_allowDownload=1)
+        return server, relay, self.client(f"connect 127.0.0.1:{relay.port}", home=self.new_home(), developer=1,
+                                          cl_allowDownload=1)
 
     def assert_slot_is_free(self, server):
         within(STEP_SECONDS, lambda: re.search(r"UnnamedPlayer(\^7)? disconnected", server.output),
@@ -245,6 +247,36 @@ class HalfWayTest(harness.EngineTest):
         server.run("clientkick 0")
         within(STEP_SECONDS, lambda: state(client) == DISCONNECTED, "the client to hear that it was kicked")
         self.assertIn("Server disconnected: was kicked", client.output)
+
+    # Deliberate, see docs/choices.md: a client let go unheard is told to connect again.
+    def test_a_client_whose_slot_was_let_go_unheard_connects_again(self):
+        """The answer to the first connect is lost, so the client repeats it, and is answered again; then nothing that
+        the client sends arrives until the server has given up waiting for it."""
+        for legacy in (False, True):
+            with self.subTest(protocol=68 if legacy else 71):
+                server, relay, client = self.join_through(
+                    [Fault("connect", DOWN, word("connectResponse"), LOSE),
+                     Fault("messages", UP, channel(), LOSE, count=1 << 30, every=True)], legacy)
+                server.expect(r"connect repeated")
+                server.expect("Going to CS_ZOMBIE")
+                relay.end("messages")
+                within(STEP_SECONDS, lambda: state(client) == ACTIVE, "the join to go on")
+                self.assertIn("The server gave up waiting for us. Connecting again.", client.output)
+                client.quit()
+                server.quit()
+
+    # Deliberate, see docs/choices.md: the older protocol's channel follows a client that counts from below.
+    def test_a_damaged_donedl_leaves_no_ghost(self):
+        """The client's datagram that first carries the command is damaged; the join goes on, and a farewell on the
+        way in frees the slot."""
+        for legacy in (False, True):
+            with self.subTest(protocol=68 if legacy else 71):
+                server, relay, client = self.join_through(
+                    Fault("donedl", UP, nth(3), DAMAGE, after_file=True), legacy, archive=True)
+                within(STEP_SECONDS, lambda: relay.struck, "the datagram to be damaged")
+                within(STEP_SECONDS, lambda: state(client) == ACTIVE, "the join")
+                client.send("disconnect")
+                self.assert_slot_is_free(server)
 
     def test_a_refused_challenge_starts_the_handshake_over(self):
         for legacy in (False, True):

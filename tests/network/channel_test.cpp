@@ -136,6 +136,45 @@ TEST_F(Channel, ForgedAndMalformedPacketsAreRefused) {
     EXPECT_THAT(Test_TakeOutput(), HasSubstr("fragmentLength 2000 > msg->maxsize"));
 }
 
+// Deliberate, see docs/choices.md: the server's channel of the older protocol follows a client that counts from below.
+// Nothing vouches for a number there, so one damaged upwards would shut the client out: three of its packets refused
+// one after the other take the channel back. Copies among new packets, a run with a gap, the current protocol (which
+// refuses the damaged packet) and the client's end stay as they were.
+TEST_F(Channel, TheOlderProtocolResumesAfterANumberDamagedUpwards) {
+    const auto damaged = [&](uint8_t payload) {
+        bytes_t packet = Send({payload})[0];
+        packet[2] += 1;
+        return packet;
+    };
+    const auto receiveEach = [&](std::initializer_list<uint8_t> payloads) {
+        std::string accepted;
+        for (const uint8_t payload : payloads) accepted += Receive(Send({payload})[0]) ? '+' : '-';
+        return accepted;
+    };
+
+    EXPECT_FALSE(Receive(damaged(1)));
+    EXPECT_EQ(receiveEach({2, 3, 4, 5}), "++++");
+
+    Connect(true);
+    EXPECT_THAT(Receive(damaged(1)), testing::Optional(bytes_t{1}));
+    EXPECT_EQ(server.incomingSequence, 65537);
+    EXPECT_EQ(receiveEach({2, 3, 4, 5}), "--++");
+    EXPECT_EQ(server.incomingSequence, 5);
+
+    for (int i = 0; i < 3; ++i) {
+        const bytes_t packet = Send({6})[0];
+        EXPECT_TRUE(Receive(packet) && !Receive(packet));
+    }
+    EXPECT_TRUE(Receive(damaged(1)));
+    EXPECT_EQ(receiveEach({2, 3}), "--");
+    Send({4});
+    EXPECT_EQ(receiveEach({5, 6, 7}), "--+");
+
+    Netchan_Setup(NS_CLIENT, server, PEER, 0xabcd, CHALLENGE, true);
+    EXPECT_TRUE(Receive(damaged(1)));
+    EXPECT_EQ(receiveEach({2, 3, 4, 5}), "----");
+}
+
 // Deliberate, see docs/choices.md: an oversize loopback packet is refused.
 TEST_F(Channel, LoopbackKeepsTheNewestSixteenAndRefusesOversizePackets) {
     for (uint8_t i = 0; i < 17; ++i) NET_SendPacket(NS_CLIENT, bytes_t{i}, LOOPBACK);

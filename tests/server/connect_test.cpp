@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "base/bytes.h"
 #include "common/state.h"
 #include "common/zone.h"
@@ -114,6 +117,92 @@ TEST_F(Connect, AReconnectMustWaitAndThenTakesItsSlotBackWithoutLeaks) {
     EXPECT_EQ(svs.clients[0].state, CS_CONNECTED);
     EXPECT_EQ(SV_CountClients(), 1);
     EXPECT_EQ(Z_TaggedBytes(TAG_CLIENTS), emptyBytes);
+}
+
+// Deliberate, see docs/choices.md: a repeated connect is answered again.
+// The answer to a connect may be lost. While the slot waits for the client's first message, the same request is
+// answered again and leaves the slot as it was; any other, and any once the client has been heard, is a reconnect.
+TEST_F(Connect, ARepeatedConnectIsAnsweredAgainUntilTheClientIsHeard) {
+    TestPeer& peer = AddPeer();
+    peer.silent = true;
+    netadr_t from = peer.channel.remoteAddress;
+    from.scope = 0;
+    const std::string request =
+        Str_Format("\\challenge\\%i\\protocol\\71\\yport\\%i\\name\\Ann", peer.channel.challenge, peer.channel.yport);
+    client_t& slot = svs.clients[0];
+    ASSERT_TRUE(NET_CompareAdr(slot.netchan.remoteAddress, from));
+    const int connectedAt = slot.lastConnectTime;
+
+    Tick(2900 / 8);
+    const std::string answer = Str_Format("connectResponse %i", peer.channel.challenge);
+    EXPECT_EQ(AskToConnect(from, request), answer);
+    EXPECT_EQ(slot.lastConnectTime, connectedAt);
+    Tick(2000 / 8);
+    ASSERT_EQ(slot.state, CS_CONNECTED) << "the repeat shows the client to be there";
+
+    EXPECT_EQ(AskToConnect(from, request + "\\rate\\9000"), answer);
+    EXPECT_NE(slot.lastConnectTime, connectedAt);
+    const netchan_t old = peer.channel;
+    Netchan_Setup(NS_CLIENT, peer.channel, old.remoteAddress, old.yport, old.challenge, false);
+    peer.silent = false;
+    Tick();
+    EXPECT_FALSE(slot.awaitingFirstMessage);
+    EXPECT_EQ(AskToConnect(from, request), "print\nReconnecting, please wait 3 seconds.\n");
+}
+
+// Deliberate, see docs/choices.md: the farewell reaches a client on its way in.
+// Nothing else is sent to a client that has no game state yet, but it must hear why it was dropped.
+TEST_F(Connect, AClientDroppedOnItsWayInHearsWhy) {
+    TestPeer& peer = AddPeer();
+    peer.silent = true;
+    Console("clientkick 0");
+    Tick(2);
+    EXPECT_EQ(peer.Heard(), "disconnect \"was kicked\"\n");
+    EXPECT_EQ(svs.clients[0].state, CS_ZOMBIE);
+}
+
+// Deliberate, see docs/choices.md: a client let go unheard is told to connect again.
+// A client that connected but was never heard from loses its slot; when at last it gets through, it is told to connect
+// again, at most once a second. Only what its own channel could have sent, from its own port, is answered.
+TEST_F(Connect, AClientLetGoUnheardIsToldToConnectAgain) {
+    for (const int protocol : {PROTOCOL_CURRENT, PROTOCOL_LEGACY}) {
+        SCOPED_TRACE(protocol);
+        TestPeer& peer = AddPeer("\\name\\Ann", protocol);
+        peer.silent = true;
+        netadr_t from = peer.channel.remoteAddress;
+        from.scope = 0;
+        const client_t& slot = *std::ranges::find_if(
+            svs.clients, [&](const client_t& client) { return NET_CompareAdr(client.netchan.remoteAddress, from); });
+        ASSERT_TRUE(TickUntil([&] { return slot.state == CS_FREE; }));
+
+        const auto answers = [&](const std::function<void()>& send) {
+            peer.silent = true;
+            Tick(1000 / 8 + 1);
+            announcements.clear();
+            send();
+            Tick(1);
+            std::string heard;
+            for (const auto& [to, text] : announcements)
+                if (NET_CompareAdr(to, from)) heard += text + '\n';
+            return heard;
+        };
+        const auto forge = [&](uint16_t port, int32_t challenge) {
+            netchan_t forger = peer.channel;
+            forger.remoteAddress.port = Endian_Swap16(port);
+            forger.challenge = challenge;
+            forger.outgoingSequence = 5;  // the check value of the first is the same for every challenge
+            Netchan_Transmit(forger, std::vector<uint8_t>(16));
+        };
+        const int32_t challenge = peer.channel.challenge;
+        const std::string told = Str_Format("connectAgain %d\n", challenge);
+        EXPECT_EQ(answers([&] { forge(1001, challenge); }), "");
+        EXPECT_EQ(answers([&] { forge(1000, challenge + 1); }), protocol == PROTOCOL_LEGACY ? told : "");
+        EXPECT_EQ(answers([&] {
+                      peer.silent = false;
+                      Tick(100);
+                  }),
+                  told);
+    }
 }
 
 TEST_F(Connect, TheLocalClientNeedsNoTrueChallengeAndDisplacesOnlyBots) {

@@ -98,6 +98,23 @@ void CL_Reconnect_f() {
     Cbuf_AddText(Str_FormatTemp("connect %s\n", cl_vars.reconnectArgs->text));
 }
 
+bool CL_HandleConnectAgain(const netadr_t& from) {
+    const std::string_view challenge = Cmd_Argv(1);
+    if (cls.state != CONN_CONNECTED || connection.playback.active ||
+        !NET_CompareAdr(from, connection.channel.remoteAddress) || challenge.empty() ||
+        Str_ToInt(challenge) != connection.challenge) {
+        Com_DevPrintf("%s without a connection that it names. Ignored.\n", CONNECT_AGAIN);
+        return false;
+    }
+
+    Com_Printf("The server gave up waiting for us. Connecting again.\n");
+    const std::string name = cls.serverName;
+    const netadr_t address = connection.serverAddress;
+    LeaveCurrentGame(name);
+    BeginHandshake(name, address);
+    return true;
+}
+
 void CL_UpdateIdentity(const netadr_t* server) {
     static const auto identity = [] {
         std::array<uint8_t, IDENTITY_BYTES> bytes;

@@ -31,6 +31,10 @@ void CL_MakeHandshakeDue();
 bool CL_HandleChallengeResponse(const netadr_t& from);
 bool CL_HandleConnectResponse(const netadr_t& from);
 
+// The server let the slot go before it heard from us: the handshake starts over, when the text names this
+// connection's challenge and comes from its server while we wait for the game state.
+bool CL_HandleConnectAgain(const netadr_t& from);
+
 // A text that the server printed. One that refuses the challenge, which the server no longer knows (it restarted, or
 // the answer was damaged), starts the handshake over, at its usual pace.
 void CL_HandleServerText(std::string_view text);

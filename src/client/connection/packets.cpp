@@ -51,6 +51,7 @@ bool HandleConnectionless(const netadr_t& from, msg_t& message) {
     if (Str_EqualNoCase(command, "connectResponse")) return CL_HandleConnectResponse(from);
     if (Str_EqualNoCase(command, "echo")) return HandleEcho(from);
     if (Str_EqualNoCase(command, "print")) return HandlePrint(from, message);
+    if (Str_EqualNoCase(command, CONNECT_AGAIN)) return CL_HandleConnectAgain(from);
 
     if (Str_EqualNoCase(command, "infoResponse")) {
         CL_ParseInfoResponse(from, message);

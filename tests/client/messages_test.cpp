@@ -273,6 +273,7 @@ TEST_F(DownloadTest, RepeatedAndEarlyBlocksAreSkipped) {
     EXPECT_EQ(FS_FileLength("new.txt"), 2);
 }
 
+// Deliberate, see docs/choices.md: an archive is installed only under the name that it was announced for.
 TEST_F(DownloadTest, AnotherArchiveIsNotKept) {
     const std::vector<uint8_t> evil = Test_MakeZip(std::vector<zipMember_t>{{"evil.cfg", {'q'}}});
     declaredSize = static_cast<int32_t>(evil.size());
@@ -292,6 +293,7 @@ TEST_F(DownloadTest, AnotherArchiveIsNotKept) {
     EXPECT_FALSE(Exists("twin.pk3") || Exists("twin.pk3.tmp"));
 }
 
+// Deliberate, see docs/choices.md: a download ends at its declared size.
 // A server that sends more than it declared sends something else than the archive it named; one that sends less sends
 // none. Neither is kept, whatever size was declared.
 TEST_F(DownloadTest, ADownloadIsAsLongAsDeclared) {

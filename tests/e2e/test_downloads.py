@@ -105,6 +105,7 @@ class DemoAndDownloadTest(EngineTest):
         self.addCleanup(web.released.set)
         return web
 
+    # Deliberate, see docs/choices.md: an archive is installed only under the name that it was announced for.
     def test_an_archive_is_installed_only_under_its_own_name(self):
         home = self.archive_home()
         with zipfile.ZipFile(home / "velkor/zz_other.pk3", "w") as other:
@@ -117,6 +118,7 @@ class DemoAndDownloadTest(EngineTest):
         self.assertEqual(list(client.game.glob("zz_other*")), [])
         client.quit()
 
+    # Deliberate, see docs/choices.md: a web transfer that stalls for 30 s fails.
     def test_a_web_transfer_that_stalls_ends_and_leaves_nothing(self):
         home = self.archive_home()
         web = self.web(StallingHandler, home)

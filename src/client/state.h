@@ -153,6 +153,7 @@ struct connectionRecord_t {
     bool compat = false;  // protocol 68
     int connectTime = 0;  // when the last request of the handshake went out
     int connectPacketCount = 0;
+    int challengeTime = 0;      // when the server's challenge came
     bool connectSent = false;   // a request for a slot went out with the current challenge
     int handshakeRestarts = 0;  // for refused challenges, since the connect command
     std::string serverMessage;  // the last connectionless text, for the connection screen

@@ -78,7 +78,8 @@ TEST(Connection, ChallengeAnswersMustProveTheirSender) {
 // Deliberate, see docs/choices.md: a refused challenge starts over, a few times for each connect.
 // A server that restarted since the challenge, or a damaged answer, leaves a challenge that the server refuses: the
 // client asks for a new one, no sooner than it would repeat its request. Anybody can send the refusal in the server's
-// name, and it names no challenge, so it counts only after a request for a slot, and only a few times.
+// name, and it names no challenge, so it counts only after a request for a slot, and only a few times unless the
+// challenge is older than a server holds one.
 TEST(Connection, ARefusedChallengeStartsTheHandshakeOver) {
     const TestClient client;
     const auto refuse = [](const char* from) {
@@ -112,6 +113,18 @@ TEST(Connection, ARefusedChallengeStartsTheHandshakeOver) {
     EXPECT_EQ(cls.state, CONN_CHALLENGING) << "one too many";
     Test_Frames(1, 3000);
     EXPECT_THAT(NextRequest(true), HasSubstr("\\challenge\\77\\"));
+
+    // As a client waiting at a full server keeps its challenge until the server no longer holds it.
+    for (int resend = 0; resend < 8; ++resend) {
+        Test_Frames(1, 3000);
+        EXPECT_THAT(NextRequest(true), HasSubstr("\\challenge\\77\\"));
+        refuse("localhost");
+        ASSERT_EQ(cls.state, CONN_CHALLENGING) << resend;
+    }
+    Test_Frames(1, 3000);
+    EXPECT_THAT(NextRequest(true), HasSubstr("\\challenge\\77\\"));
+    refuse("localhost");
+    EXPECT_EQ(cls.state, CONN_CONNECTING) << "a challenge kept too long";
 
     Test_Run("connect localhost");
     Test_Frames(1);

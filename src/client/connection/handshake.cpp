@@ -14,8 +14,11 @@ constexpr int RESEND_MSEC = 3000;
 constexpr const char* GAME_NAME = "Voxar3Arena";
 constexpr std::string_view REFUSED_CHALLENGE = "Incorrect challenge, please reconnect.\n";
 
-// Anyone may send the refusal in the server's name, so it can keep a client from joining only this often.
+// Anyone may send the refusal in the server's name, so it can keep a client from joining only this often. A
+// challenge kept longer than a server holds one has lapsed, as it does for a client waiting at a full server, and its
+// refusal is believed however many came before: a forged one cannot stop a join, which takes a round trip.
 constexpr int MAX_HANDSHAKE_RESTARTS = 3;
+constexpr int LAPSED_CHALLENGE_MSEC = 30000;
 
 // Beyond this the keys of the handshake might not fit behind the user info.
 constexpr size_t ROOMY_USERINFO_LENGTH = 947;
@@ -125,6 +128,7 @@ bool CL_HandleChallengeResponse(const netadr_t& from) {
     cls.state = CONN_CHALLENGING;
     connection.compat = legacy;
     connection.challenge = Str_ToInt(Cmd_Argv(1));
+    connection.challengeTime = cls.realTime;
     connection.connectSent = false;
     connection.serverAddress = from;
     CL_MakeHandshakeDue();
@@ -148,7 +152,8 @@ void CL_HandleServerText(std::string_view text) {
     if (cls.state != CONN_CHALLENGING || text != REFUSED_CHALLENGE) return;
 
     // The text names no challenge, so only a request for a slot can have earned it.
-    if (!connection.connectSent || connection.handshakeRestarts >= MAX_HANDSHAKE_RESTARTS) {
+    const bool lapsed = CL_TimeSince(connection.challengeTime) >= LAPSED_CHALLENGE_MSEC;
+    if (!connection.connectSent || (connection.handshakeRestarts >= MAX_HANDSHAKE_RESTARTS && !lapsed)) {
         Com_DevPrintf("Challenge refusal that answers no request, or one too many. Ignored.\n");
         return;
     }

@@ -107,11 +107,13 @@ struct pakDownloads_t {
     std::unique_ptr<httpTransfer_t, httpTransferDeleter_t> http;
 
     // The archive that is arriving. Its names include the game directory.
+    std::string announcedName;  // as the server lists it, without ".pk3"
     std::string name;
     std::string temporaryName;
     File file;
     int expectedBlock = 0;
     int receivedBytes = 0;
+    int declaredSize = 0;  // over the game's channel, as its first block says
 };
 
 struct demoRecording_t {
@@ -152,6 +154,9 @@ struct connectionRecord_t {
     bool compat = false;  // protocol 68
     int connectTime = 0;  // when the last request of the handshake went out
     int connectPacketCount = 0;
+    int challengeTime = 0;      // when the server's challenge came
+    bool connectSent = false;   // a request for a slot went out with the current challenge
+    int handshakeRestarts = 0;  // for refused challenges, since the connect command
     std::string serverMessage;  // the last connectionless text, for the connection screen
 
     netchan_t channel;

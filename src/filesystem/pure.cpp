@@ -186,9 +186,11 @@ std::optional<std::string> FS_FindDamagedPakMember(const std::string& osPath) {
     return FS_FindDamagedZipMember(zip);
 }
 
-bool FS_IsReferencedPakFile(const std::string& osPath) {
+bool FS_IsReferencedPakFile(const std::string& osPath, std::string_view name) {
     const auto checksum = FS_PakFileChecksum(osPath);
-    return std::ranges::any_of(pure.serverPaks, [&](const serverPak_t& pak) { return pak.checksum == checksum; });
+    return std::ranges::any_of(pure.serverPaks, [&](const serverPak_t& pak) {
+        return pak.checksum == checksum && FS_PathsEqual(pak.name, name);
+    });
 }
 
 bool FS_IsStockPakName(std::string_view name, std::string_view game, int count) {

@@ -30,8 +30,9 @@ struct pureSuspension_t {
 // The archives that the server uses. An overlong name is a drop error.
 void FS_SetServerReferencedPaks(const char* checksums, const char* names);
 
-// Whether the file is an archive with the checksum of one of those.
-bool FS_IsReferencedPakFile(const std::string& osPath);
+// Whether the file is an archive with the checksum that the server gave for the archive of that name ("game/name",
+// without ".pk3"). Another of its archives does not do: it would be mounted under a name that is not its own.
+bool FS_IsReferencedPakFile(const std::string& osPath, std::string_view name);
 
 // The archive's checksum; none when the file is no readable archive.
 std::optional<int32_t> FS_PakFileChecksum(const std::string& osPath);

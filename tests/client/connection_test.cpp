@@ -75,27 +75,62 @@ TEST(Connection, ChallengeAnswersMustProveTheirSender) {
     EXPECT_EQ(cls.state, CONN_DISCONNECTED);
 }
 
-// Deliberate, see docs/choices.md: a refused challenge starts over.
+// Deliberate, see docs/choices.md: a refused challenge starts over, a few times for each connect.
 // A server that restarted since the challenge, or a damaged answer, leaves a challenge that the server refuses: the
-// client asks for a new one, no sooner than it would repeat its request.
+// client asks for a new one, no sooner than it would repeat its request. Anybody can send the refusal in the server's
+// name, and it names no challenge, so it counts only after a request for a slot, and only a few times unless the
+// challenge is older than a server holds one.
 TEST(Connection, ARefusedChallengeStartsTheHandshakeOver) {
     const TestClient client;
+    const auto refuse = [](const char* from) {
+        Test_SendOutOfBand(Address(from), "print\nIncorrect challenge, please reconnect.\n");
+    };
+    Test_Run("connect localhost");
+    refuse("localhost");
+    EXPECT_EQ(cls.state, CONN_CHALLENGING) << "before the request went out";
+
+    for (int restart = 0; restart < 3; ++restart) {
+        SCOPED_TRACE(restart);
+        Test_Frames(1);
+        EXPECT_THAT(NextRequest(true), testing::StartsWith("connect "));
+        refuse("127.0.0.2:1");
+        EXPECT_EQ(cls.state, CONN_CHALLENGING) << "from a stranger";
+        Test_Frames(1, 2000);
+        refuse("localhost");
+        EXPECT_EQ(cls.state, CONN_CONNECTING);
+        Test_Frames(1, 2999);
+        EXPECT_EQ(NextRequest(false), "nothing");
+        Test_Frames(1, 1);
+        EXPECT_EQ(NextRequest(false), Str_Format("getchallenge %d Voxar3Arena", connection.challenge));
+
+        Test_SendOutOfBand(Address("localhost"), Str_Format("challengeResponse 77 %d 71", connection.challenge));
+        refuse("localhost");
+        EXPECT_EQ(cls.state, CONN_CHALLENGING) << "before the request went out";
+    }
+    Test_Frames(1);
+    EXPECT_THAT(NextRequest(true), HasSubstr("\\challenge\\77\\"));
+    refuse("localhost");
+    EXPECT_EQ(cls.state, CONN_CHALLENGING) << "one too many";
+    Test_Frames(1, 3000);
+    EXPECT_THAT(NextRequest(true), HasSubstr("\\challenge\\77\\"));
+
+    // As a client waiting at a full server keeps its challenge until the server no longer holds it.
+    for (int resend = 0; resend < 8; ++resend) {
+        Test_Frames(1, 3000);
+        EXPECT_THAT(NextRequest(true), HasSubstr("\\challenge\\77\\"));
+        refuse("localhost");
+        ASSERT_EQ(cls.state, CONN_CHALLENGING) << resend;
+    }
+    Test_Frames(1, 3000);
+    EXPECT_THAT(NextRequest(true), HasSubstr("\\challenge\\77\\"));
+    refuse("localhost");
+    EXPECT_EQ(cls.state, CONN_CONNECTING) << "a challenge kept too long";
+
     Test_Run("connect localhost");
     Test_Frames(1);
     EXPECT_THAT(NextRequest(true), testing::StartsWith("connect "));
-
-    Test_SendOutOfBand(Address("127.0.0.2:1"), "print\nIncorrect challenge, please reconnect.\n");
-    EXPECT_EQ(cls.state, CONN_CHALLENGING);
-    Test_SendOutOfBand(Address("localhost"), "print\nIncorrect challenge, please reconnect.\n");
-    EXPECT_EQ(cls.state, CONN_CONNECTING);
-    Test_Frames(1, 2000);
-    EXPECT_EQ(NextRequest(false), "nothing");
-    Test_Frames(1, 1000);
-    EXPECT_EQ(NextRequest(false), Str_Format("getchallenge %d Voxar3Arena", connection.challenge));
-
-    Test_SendOutOfBand(Address("localhost"), Str_Format("challengeResponse 77 %d 71", connection.challenge));
-    Test_Frames(1);
-    EXPECT_THAT(NextRequest(true), HasSubstr("\\challenge\\77\\"));
+    refuse("localhost");
+    EXPECT_EQ(cls.state, CONN_CONNECTING) << "after a new connect command";
 }
 
 // Deliberate, see docs/choices.md: a client let go unheard is told to connect again.

@@ -215,20 +215,30 @@ TEST_F(MessagesTest, TheClockFollowsTheSnapshots) {
 
 struct DownloadTest : MessagesTest {
     DownloadTest() {
-        Test_WriteFile(client.RootPath() / "original.pk3", archive);
-        const int32_t checksum = *FS_PakFileChecksum((client.RootPath() / "original.pk3").string());
         Test_Run("cl_allowDownload 1");
-        server.Accept();
-        server.SendGamestate(
-            {{1, "\\sv_referencedPakNames\\base/extra\\sv_referencedPaks\\" + std::to_string(checksum)}});
+        Join();
     }
+
+    // A game state that names these archives, which the client then asks for in turn.
+    void Join(const std::vector<std::pair<const char*, std::span<const uint8_t>>>& announced) {
+        std::string names, checksums;
+        for (const auto& [name, bytes] : announced) {
+            Test_WriteFile(client.RootPath() / "announced.pk3", bytes);
+            names += std::string{name} + ' ';
+            checksums += std::to_string(*FS_PakFileChecksum((client.RootPath() / "announced.pk3").string())) + ' ';
+        }
+        server.Accept();
+        server.SendGamestate({{1, "\\sv_referencedPakNames\\" + names + "\\sv_referencedPaks\\" + checksums}});
+    }
+
+    void Join() { Join({{"base/extra", archive}}); }
 
     // Each block is followed by a server command numbered after it, which a block out of order must not deliver.
     void SendBlock(int block, std::span<const uint8_t> bytes, int claimedSize) {
         server.Send([&](msg_t& message) {
             MSG_WriteByte(message, svc_download);
             MSG_WriteShort(message, block);
-            if (block == 0) MSG_WriteLong(message, static_cast<int>(archive.size()));
+            if (block == 0) MSG_WriteLong(message, declaredSize);
             MSG_WriteShort(message, claimedSize);
             MSG_WriteData(message, bytes);
             Test_WriteCommand(message, firstCommand + block, "print block " + std::to_string(block));
@@ -242,6 +252,7 @@ struct DownloadTest : MessagesTest {
     bool Exists(const char* name) { return std::filesystem::exists(client.GamePath() / name); }
 
     const std::vector<uint8_t> archive = Test_MakeZip(std::vector<zipMember_t>{{"new.txt", {'h', 'i'}}});
+    int32_t declaredSize = static_cast<int32_t>(archive.size());
     const int firstCommand = connection.serverCommands.sequence + 1;
 };
 
@@ -262,11 +273,55 @@ TEST_F(DownloadTest, RepeatedAndEarlyBlocksAreSkipped) {
     EXPECT_EQ(FS_FileLength("new.txt"), 2);
 }
 
+// Deliberate, see docs/choices.md: an archive is installed only under the name that it was announced for.
 TEST_F(DownloadTest, AnotherArchiveIsNotKept) {
-    SendBlock(0, Test_MakeZip(std::vector<zipMember_t>{{"evil.cfg", {'q'}}}));
+    const std::vector<uint8_t> evil = Test_MakeZip(std::vector<zipMember_t>{{"evil.cfg", {'q'}}});
+    declaredSize = static_cast<int32_t>(evil.size());
+    SendBlock(0, evil);
     EXPECT_TRUE(Exists("extra.pk3.tmp"));
     EXPECT_EQ(Test_Recover([&] { SendBlock(1, {}); }), "Incorrect checksum for file: base/extra.pk3");
     EXPECT_FALSE(Exists("extra.pk3") || Exists("extra.pk3.tmp"));
+
+    // Nor is another that the server announced, under a name that is not its own.
+    const std::vector<uint8_t> twin = Test_MakeZip(std::vector<zipMember_t>{{"twin.txt", {'t'}}});
+    Join({{"base/twin", twin}, {"base/extra", archive}});
+    Test_Frames(1);
+    EXPECT_THAT(server.TakeCommands(), HasSubstr("download base/twin.pk3"));
+    declaredSize = static_cast<int32_t>(archive.size());
+    SendBlock(0, archive);
+    EXPECT_EQ(Test_Recover([&] { SendBlock(1, {}); }), "Incorrect checksum for file: base/twin.pk3");
+    EXPECT_FALSE(Exists("twin.pk3") || Exists("twin.pk3.tmp"));
+}
+
+// Deliberate, see docs/choices.md: a download ends at its declared size.
+// A server that sends more than it declared sends something else than the archive it named; one that sends less sends
+// none. Neither is kept, whatever size was declared.
+TEST_F(DownloadTest, ADownloadIsAsLongAsDeclared) {
+    const int size = static_cast<int>(archive.size());
+    const std::vector<uint8_t> foreign(1024, 'x'), none;
+    const std::span<const uint8_t> half = std::span{archive}.first(archive.size() / 2);
+    struct {
+        int32_t declared;
+        std::vector<std::span<const uint8_t>> blocks;
+        std::string error;
+    } const cases[] = {
+        {size,
+         {archive, foreign, none},
+         Str_Format("runs past its size: %d of the %d bytes declared", size + 1024, size)},
+        {size - 1, {archive}, Str_Format("runs past its size: %d of the %d bytes declared", size, size - 1)},
+        {INT32_MAX, {archive, none}, Str_Format("ended short of its size: %d of the 2147483647 bytes declared", size)},
+        {size, {half, none}, Str_Format("ended short of its size: %zu of the %d bytes declared", half.size(), size)},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.error);
+        declaredSize = row.declared;
+        const std::string error = Test_Recover([&] {
+            for (int block = 0; const auto& bytes : row.blocks) SendBlock(block++, bytes);
+        });
+        EXPECT_EQ(error, "Download base/extra.pk3 " + row.error);
+        EXPECT_FALSE(Exists("extra.pk3") || Exists("extra.pk3.tmp"));
+        Join();
+    }
 }
 
 // Deliberate, see docs/choices.md: the farewell is heard on the whole way in.

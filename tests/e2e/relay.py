@@ -6,6 +6,9 @@ read without decoding a message (the word of a connectionless packet, the fragme
 block), counting from the moment it began to wait: or, with `after_file`, from the moment that the end of a download
 was passed on to the client. One that is `armed` waits for the test to say that its step has begun.
 
+A fault may `forge` a connectionless text in the name of its datagram's sender, which its receiver gets just before
+and just after that datagram.
+
 A fault may also `damage` its datagram, which goes on with one byte changed: a number of a connectionless packet, or
 a byte of a download block's data, swapped for one whose code has the same length so that the rest of the message
 reads as before (the current protocol only), or the sequence number of a client's datagram, raised by 65536; or `cut`
@@ -31,7 +34,7 @@ FRAGMENT_SIZE = 1300
 BLOCK_PAYLOAD = 128
 UP, DOWN = "to the server", "to the client"
 LOSE, REPEAT, HOLD, BLACKOUT = "lose", "repeat", "hold back", "lose all for a while"
-DAMAGE, CUT = "damage", "cut short"
+DAMAGE, CUT, FORGE = "damage", "cut short", "forge a text around"
 BLACKOUT_SECONDS = 1.5
 SEQUENCE_DAMAGE = 1 << 16
 SVC_DOWNLOAD = 6
@@ -229,6 +232,7 @@ class Fault:
     count: int = 1  # datagrams in a row that it strikes, from the one picked
     after_file: bool = False  # begins to count once the end of a download has been passed on
     every: bool = False  # strikes only the datagrams that it picks, letting the others by, until its count is done
+    text: str = ""  # what a forgery says, after the connectionless marker
 
 
 @dataclasses.dataclass
@@ -255,6 +259,7 @@ class Relay:
         self._seen, self._armed, self._striking, self._blackout = {}, False, 0, {}
         self._downloading, self._files, self._files_before = False, 0, 0  # files: ends of downloads passed on
         self._held = {UP: [], DOWN: []}
+        self._forgery = None
         self.pattern = pattern
         self._fates = {direction: random.Random(f"{pattern.seed} {direction}") for direction in (UP, DOWN)} \
             if pattern else {}
@@ -329,6 +334,9 @@ class Relay:
             return held
         if kind in (DAMAGE, CUT):
             return [datagram.damaged() if kind == DAMAGE else datagram.cut()] + held
+        if kind == FORGE:
+            forged = Datagram.read(MARKER + self._forgery.encode("latin-1"), direction, self.legacy)
+            return [forged, datagram, forged] + held
         return [datagram] * (2 if kind == REPEAT else 1) + held
 
     def _watch_downloads(self, datagram):
@@ -360,6 +368,7 @@ class Relay:
         self._striking += 1
         if fault.kind == BLACKOUT:
             self._blackout[datagram.direction] = now + BLACKOUT_SECONDS
+        self._forgery = fault.text
         if self._striking == fault.count:
             self.script.pop(0)
             self._seen, self._armed, self._striking, self._files_before = {}, False, 0, self._files

@@ -96,6 +96,42 @@ class DemoAndDownloadTest(EngineTest):
         self.assertEqual(len(re.findall(r"resolved to", client.output)), 2)
         client.quit()
 
+    def web(self, handler, home):
+        web = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(handler, directory=str(home)))
+        web.released = threading.Event()
+        threading.Thread(target=web.serve_forever, daemon=True).start()
+        self.addCleanup(web.server_close)
+        self.addCleanup(web.shutdown)
+        self.addCleanup(web.released.set)
+        return web
+
+    # Deliberate, see docs/choices.md: an archive is installed only under the name that it was announced for.
+    def test_an_archive_is_installed_only_under_its_own_name(self):
+        home = self.archive_home()
+        with zipfile.ZipFile(home / "velkor/zz_other.pk3", "w") as other:
+            other.writestr("other.txt", "another archive")
+        web = self.web(functools.partial(MisnamingHandler, served="/velkor/zz_extra.pk3"), home)
+        server = self.pure_server(home, sv_allowDownload=1, sv_dlURL=f"http://127.0.0.1:{web.server_port}/")
+        client = self.client(f"connect 127.0.0.1:{server.port}", cl_allowDownload=1)
+        client.expect(r"Incorrect checksum for file: velkor/zz_other\.pk3")
+        await_state(client, 1)
+        self.assertEqual(list(client.game.glob("zz_other*")), [])
+        client.quit()
+
+    # Deliberate, see docs/choices.md: a web transfer that stalls for 30 s fails.
+    def test_a_web_transfer_that_stalls_ends_and_leaves_nothing(self):
+        home = self.archive_home()
+        web = self.web(StallingHandler, home)
+        server = self.pure_server(home, sv_allowDownload=1, sv_dlURL=f"http://127.0.0.1:{web.server_port}/")
+        client = self.client(f"connect 127.0.0.1:{server.port}", cl_allowDownload=1)
+        client.expect(f"URL: http://127.0.0.1:{web.server_port}/velkor/zz_extra.pk3")
+        began = time.monotonic()
+        client.expect(rf"Download Error: .+ Code: 200 URL: http://127.0.0.1:{web.server_port}/velkor/zz_extra\.pk3")
+        print(f"\na stalled web transfer ended after {time.monotonic() - began:.1f} s", file=sys.stderr)
+        await_state(client, 1)
+        self.assertEqual(list(client.game.glob("zz_extra*")), [])
+        client.quit()
+
     def test_a_recorded_demo_plays_here_and_on_the_other_target(self):
         client = self.client("map course")
         await_state(client, ACTIVE)
@@ -172,6 +208,27 @@ class DamagingHandler(QuietHandler):
             data[len(data) // 2] ^= 0x20
         self.server.served += 1
         destination.write(data)
+
+
+class MisnamingHandler(QuietHandler):
+    """Serves one archive for every name."""
+
+    def __init__(self, *arguments, served, **options):
+        self.served = served
+        super().__init__(*arguments, **options)
+
+    def translate_path(self, path):
+        return super().translate_path(self.served)
+
+
+class StallingHandler(QuietHandler):
+    """Sends the headers and half of the file, then holds the connection open without a word until released."""
+
+    def copyfile(self, source, destination):
+        data = source.read()
+        destination.write(data[:len(data) // 2])
+        destination.flush()
+        self.server.released.wait(PATIENCE)
 
 
 class EndlessArchive(http.server.BaseHTTPRequestHandler):

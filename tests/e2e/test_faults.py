@@ -10,17 +10,19 @@ import pathlib
 import random
 import re
 import shutil
+import socket
 import string
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import zipfile
 
 import harness
 from harness import EXECUTABLE, WINDOWS, Engine
-from relay import BLACKOUT, CUT, DAMAGE, DOWN, HOLD, LOSE, REPEAT, UP, Fault, Relay, after_message, any_fragment, \
-    block, channel, end_of_file, fragment, nth, word
+from relay import BLACKOUT, CUT, DAMAGE, DOWN, FORGE, HOLD, LOSE, MARKER, REPEAT, UP, Fault, Relay, after_message, \
+    any_fragment, block, channel, end_of_file, fragment, nth, word
 from test_client import ACTIVE, SERVER
 
 DISCONNECTED = 1
@@ -287,6 +289,91 @@ class HalfWayTest(harness.EngineTest):
                 self.assertIn("Incorrect challenge, please reconnect.", client.output)
                 client.quit()
                 server.quit()
+
+
+REFUSAL = "print\nIncorrect challenge, please reconnect.\n"
+CHALLENGING = 4
+RESTARTS = 3  # that a connect command allows for refused challenges
+RESEND_SECONDS = 3
+
+
+# Deliberate, see docs/choices.md: a refused challenge starts over only after a request for a slot, a few times.
+class ForgedRefusalTest(harness.EngineTest):
+    """The refusal of a challenge names none, and anybody can send it in the server's name: it neither keeps a client
+    out nor makes it ask for challenges any faster."""
+
+    def test_refusals_sent_around_every_answer_keep_nobody_out(self):
+        for legacy in (False, True):
+            with self.subTest(protocol=68 if legacy else 71):
+                server = self.server(home=self.new_home(), executable=SERVER)
+                server.run("map course")
+                answers = lambda datagram, seen: datagram.word in ("challengeResponse", "connectResponse")
+                relay = Relay(server.port, legacy, [Fault("answers", DOWN, answers, FORGE, count=1 << 30, every=True,
+                                                          text=REFUSAL)])
+                self.addCleanup(relay.close)
+                client = self.client(f"connect 127.0.0.1:{relay.port}")
+                began = time.monotonic()
+                within(STEP_SECONDS, lambda: state(client) == ACTIVE, "the join")
+                print(f"\njoined through forged refusals in {time.monotonic() - began:.1f} s", file=sys.stderr)
+                self.assertIn("Incorrect challenge, please reconnect.", client.output)
+                client.quit()
+                server.quit()
+
+    def test_a_server_that_refuses_everything_gets_requests_at_the_handshakes_pace(self):
+        for legacy in (False, True):
+            with self.subTest(protocol=68 if legacy else 71):
+                server = RefusingServer(legacy)
+                self.addCleanup(server.close)
+                client = self.client(f"connect 127.0.0.1:{server.port}")
+                # Two requests for a slot after the last new challenge show that the client keeps to it.
+                within(STEP_SECONDS, lambda: server.count("connect") >= RESTARTS + 3 or
+                       server.count("getchallenge") > 2 * (RESTARTS + 1), "the client to keep its challenge")
+                self.assertLessEqual(server.count("getchallenge"), RESTARTS + 1)
+                self.assertGreater(server.count("getchallenge"), 1, "a refusal after a request starts over")
+                times = server.times("getchallenge")
+                print(f"\nchallenges asked for at {[round(when - times[0], 1) for when in times]} s, "
+                      f"{server.count('connect')} requests for a slot", file=sys.stderr)
+                self.assertGreaterEqual(min(later - earlier for earlier, later in zip(times, times[1:])),
+                                        RESEND_SECONDS - 0.5)
+                self.assertEqual(state(client), CHALLENGING)
+                client.quit()
+
+
+class RefusingServer:
+    """Answers a request for a challenge with one, and then, as it does every other packet, with its refusal."""
+
+    def __init__(self, legacy):
+        self.legacy, self.requests, self._open = legacy, [], True
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.socket.bind(("127.0.0.1", 0))
+        self.socket.settimeout(0.05)
+        self.port = self.socket.getsockname()[1]
+        self._thread = threading.Thread(target=self._answer)
+        self._thread.start()
+
+    def _answer(self):
+        while self._open:
+            try:
+                data, sender = self.socket.recvfrom(65536)
+            except socket.timeout:
+                continue
+            words = data[4:].split() if data.startswith(MARKER) else [b""]
+            self.requests.append((words[0].decode("latin-1") if words else "", time.monotonic()))
+            if words[:1] == [b"getchallenge"] and len(words) > 1:
+                echo = b"" if self.legacy else b" " + words[1] + b" 71"
+                self.socket.sendto(MARKER + b"challengeResponse 5678" + echo, sender)
+            self.socket.sendto(MARKER + REFUSAL.encode(), sender)
+
+    def count(self, word):
+        return len(self.times(word))
+
+    def times(self, word):
+        return [when for said, when in list(self.requests) if said == word]
+
+    def close(self):
+        self._open = False
+        self._thread.join()
+        self.socket.close()
 
 
 def catch(function):

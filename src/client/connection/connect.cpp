@@ -58,6 +58,8 @@ void BeginHandshake(const std::string& name, netadr_t address) {
         cls.state = CONN_CONNECTING;
         Com_RandomBytes(Bytes_OfWritableRecord(connection.challenge));
     }
+    connection.connectSent = false;
+    connection.handshakeRestarts = 0;
     Key_SetCatcher(0);
     CL_MakeHandshakeDue();
 }

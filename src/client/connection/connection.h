@@ -36,7 +36,9 @@ bool CL_HandleConnectResponse(const netadr_t& from);
 bool CL_HandleConnectAgain(const netadr_t& from);
 
 // A text that the server printed. One that refuses the challenge, which the server no longer knows (it restarted, or
-// the answer was damaged), starts the handshake over, at its usual pace.
+// the answer was damaged), starts the handshake over at its usual pace: when it follows a request for a slot made
+// with that challenge, and, since anybody can send it, at most a few times for each connect command unless the
+// challenge has been kept longer than a server holds one.
 void CL_HandleServerText(std::string_view text);
 
 // Queues a command that is sent until it is acknowledged. Too many waiting is a drop error; the farewell has one more.

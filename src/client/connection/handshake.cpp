@@ -14,6 +14,12 @@ constexpr int RESEND_MSEC = 3000;
 constexpr const char* GAME_NAME = "Voxar3Arena";
 constexpr std::string_view REFUSED_CHALLENGE = "Incorrect challenge, please reconnect.\n";
 
+// Anyone may send the refusal in the server's name, so it can keep a client from joining only this often. A
+// challenge kept longer than a server holds one has lapsed, as it does for a client waiting at a full server, and its
+// refusal is believed however many came before: a forged one cannot stop a join, which takes a round trip.
+constexpr int MAX_HANDSHAKE_RESTARTS = 3;
+constexpr int LAPSED_CHALLENGE_MSEC = 30000;
+
 // Beyond this the keys of the handshake might not fit behind the user info.
 constexpr size_t ROOMY_USERINFO_LENGTH = 947;
 
@@ -48,6 +54,7 @@ void SendConnectRequest() {
     const bool complete = AddHandshakeKeys(info);
     if (!complete) Com_Printf("^3WARNING: oversize userinfo, you might be not able to join remote server!\n");
     NET_OutOfBandCompressed(NS_CLIENT, connection.serverAddress, Bytes_OfText(Str_FormatTemp("connect \"%s\"", info)));
+    connection.connectSent = true;
 
     // What was left out follows as a reliable command.
     Cvar_ClearModifiedFlags(CVAR_USERINFO);
@@ -121,6 +128,8 @@ bool CL_HandleChallengeResponse(const netadr_t& from) {
     cls.state = CONN_CHALLENGING;
     connection.compat = legacy;
     connection.challenge = Str_ToInt(Cmd_Argv(1));
+    connection.challengeTime = cls.realTime;
+    connection.connectSent = false;
     connection.serverAddress = from;
     CL_MakeHandshakeDue();
     Com_DevPrintf("challengeResponse: %d\n", connection.challenge);
@@ -142,6 +151,15 @@ bool CL_HandleConnectResponse(const netadr_t& from) {
 void CL_HandleServerText(std::string_view text) {
     if (cls.state != CONN_CHALLENGING || text != REFUSED_CHALLENGE) return;
 
+    // The text names no challenge, so only a request for a slot can have earned it.
+    const bool lapsed = CL_TimeSince(connection.challengeTime) >= LAPSED_CHALLENGE_MSEC;
+    if (!connection.connectSent || (connection.handshakeRestarts >= MAX_HANDSHAKE_RESTARTS && !lapsed)) {
+        Com_DevPrintf("Challenge refusal that answers no request, or one too many. Ignored.\n");
+        return;
+    }
+    ++connection.handshakeRestarts;
     cls.state = CONN_CONNECTING;
     Com_RandomBytes(Bytes_OfWritableRecord(connection.challenge));
+    connection.connectSent = false;
+    connection.connectTime = cls.realTime;
 }

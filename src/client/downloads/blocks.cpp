@@ -23,6 +23,21 @@ void ReadTotalSize(msg_t& message) {
     const int32_t size = MSG_ReadLong(message);
     Cvar_SetInteger("cl_downloadSize", size);
     if (size < 0) Com_Error(ERROR_DROP, "%s", MSG_ReadString(message));
+    connection.download.declaredSize = size;
+}
+
+// Bytes beyond the declared size are no part of the archive that the server named, and an archive cut short is none.
+// Nothing is kept of either.
+void CheckLength(int64_t length, bool ended) {
+    const pakDownloads_t& download = connection.download;
+    const bool over = length > download.declaredSize;
+    if (!over && !(ended && length < download.declaredSize)) return;
+
+    const std::string text = Str_Format("Download %s %s: %lld of the %d bytes declared", download.name.c_str(),
+                                        over ? "runs past its size" : "ended short of its size",
+                                        static_cast<long long>(length), download.declaredSize);
+    CL_ForgetDownload();
+    Com_Error(ERROR_DROP, "%s", text.c_str());
 }
 
 std::span<const uint8_t> ReadChunk(msg_t& message, std::span<uint8_t, MAX_MSGLEN> storage) {
@@ -47,6 +62,7 @@ bool OpenFile(std::span<const uint8_t> firstChunk) {
 
 void AcceptChunk(std::span<const uint8_t> chunk) {
     pakDownloads_t& download = connection.download;
+    CheckLength(int64_t{download.receivedBytes} + static_cast<int64_t>(chunk.size()), chunk.empty());
     if (!chunk.empty() && FS_Write(chunk, download.file) == 0)
         Com_Error(ERROR_DROP, "Could not write %s", download.temporaryName.c_str());
 

@@ -94,6 +94,11 @@ void Curl_SetCommonOptions(CURL* easy, curl_write_callback write, void* writeDat
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MAX_DOWNLOAD_REDIRECTS);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, ALLOWED_PROTOCOLS);
+
+    // A server that holds the socket open and sends nothing would otherwise keep the player waiting for good.
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, STALLED_TRANSFER_SECONDS);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, STALLED_TRANSFER_SECONDS);
 }
 
 const char* Curl_DescribeFailure(const curlResult_t& result, sinkFault_t fault) {

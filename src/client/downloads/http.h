@@ -14,6 +14,8 @@
 
 constexpr const char* DOWNLOAD_USER_AGENT = "Nemra tolmar2021";
 constexpr long MAX_DOWNLOAD_REDIRECTS = 5;
+// A transfer that receives nothing for this long has stalled, and fails.
+constexpr long STALLED_TRANSFER_SECONDS = 30;
 
 enum sinkFault_t { SINK_OK, SINK_NOT_AN_ARCHIVE, SINK_CANNOT_CREATE, SINK_CANNOT_WRITE, SINK_TOO_SHORT };
 
@@ -55,8 +57,8 @@ struct curlResult_t {
 std::optional<curlResult_t> Curl_Step(curlTransfer_t& transfer, int repeats);
 
 // The options that both transfers set in the same way, after the URL and the referer: no text mode, the user agent,
-// the body to `sink` through `write`, progress to `progress`, failure on HTTP errors, at most five redirects, and the
-// protocols HTTP, HTTPS, FTP and FTPS.
+// the body to `sink` through `write`, progress to `progress`, failure on HTTP errors, at most five redirects, the
+// protocols HTTP, HTTPS, FTP and FTPS, and failure once a connection or a transfer has stalled.
 void Curl_SetCommonOptions(CURL* easy, curl_write_callback write, void* writeData, curl_xferinfo_callback progress,
                            void* progressData);
 

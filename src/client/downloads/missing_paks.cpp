@@ -1,5 +1,6 @@
 // Which archives to fetch, one after the other, and what follows the last.
 #include "base/error.h"
+#include "base/path.h"
 #include "base/print.h"
 #include "client/client.h"
 #include "client/commands.h"
@@ -35,7 +36,7 @@ void InstallArchive() {
     connection.download.file.Close();
 
     const std::string osPath = FS_ComposeOSPath(FS_GetHomePath(), temporaryName, "");
-    const bool expected = FS_IsReferencedPakFile(osPath);
+    const bool expected = FS_IsReferencedPakFile(osPath, connection.download.announcedName);
     const std::optional<std::string> damaged = expected ? FS_FindDamagedPakMember(osPath) : std::nullopt;
     const bool installed = expected && !damaged && FS_SV_Rename(temporaryName.c_str(), name.c_str());
     CL_ForgetDownload();
@@ -51,6 +52,7 @@ void BeginArchive(const std::string& localName, const std::string& shownName) {
     download.temporaryName = localName + ".tmp";
     download.expectedBlock = 0;
     download.receivedBytes = 0;
+    download.declaredSize = 0;
     download.restartPending = true;
 
     Cvar_Set("cl_downloadName", shownName.c_str());
@@ -161,6 +163,8 @@ void CL_StartNextDownload() {
         return;
     }
     if (!Str_EndsWithNoCase(localName, ".pk3")) Com_Error(ERROR_DROP, "Invalid download name: %s", localName.c_str());
+    // The list gives each remote name as the server announced it, with ".pk3" added.
+    connection.download.announcedName = Path_RemoveExtension(remoteName);
     if (MayRedirect()) {
         connection.download.httpAvailable = true;
         CL_cURL_BeginDownload(localName, connection.download.serverUrl + '/' + remoteName);
@@ -202,6 +206,7 @@ void CL_ForgetDownload() {
     pakDownloads_t& download = connection.download;
     download.file.Close();
     if (!download.temporaryName.empty()) FS_SV_Remove(download.temporaryName.c_str());
+    download.announcedName.clear();
     download.name.clear();
     download.temporaryName.clear();
     Cvar_Set("cl_downloadName", "");

@@ -75,6 +75,10 @@ extern level_t level;
 // Makes the entities that the map describes.
 void Level_Spawn();
 
+// Shows a line in every client's console, and in the console of a dedicated server. A listen server's console is its
+// own player's, which shows the line once that client has it.
+void Level_Announce(const char* line);
+
 // Calls `visit` with each linked entity that touches the box.
 void Level_ForEachInBox(const bounds_t& box, const auto& visit) {
     int32_t numbers[MAX_LEVEL_ENTITIES];

@@ -47,7 +47,6 @@ void Connect(int clientNum, bool isBot) {
     Runner_ReadUserinfo(clientNum);
 }
 
-// Everyone hears what is said, and the console shows it.
 void Say(int clientNum) {
     text_t line;
     line.Add(level.runners[clientNum].name).Add("^7:");
@@ -56,8 +55,7 @@ void Say(int clientNum) {
         SystemCall(trap_Argv, i, word, sizeof word);
         line.Add(" ").Add(word);
     }
-    SystemCall(trap_Print, text_t{}.Add(line.chars).Add("\n").chars);
-    SystemCall(trap_SendServerCommand, ALL_CLIENTS, text_t{}.Add("print \"").Add(line.chars).Add("\n\"").chars);
+    Level_Announce(line.chars);
 }
 
 void ClientCommand(int clientNum) {
@@ -80,6 +78,12 @@ bool ConsoleCommand() {
 }
 
 }  // namespace
+
+void Level_Announce(const char* line) {
+    if (SystemCall(trap_Cvar_VariableIntegerValue, "dedicated") != 0)
+        SystemCall(trap_Print, text_t{}.Add(line).Add("\n").chars);
+    SystemCall(trap_SendServerCommand, ALL_CLIENTS, text_t{}.Add("print \"").Add(line).Add("\n\"").chars);
+}
 
 intptr_t Module_Main(int32_t call, int32_t first, int32_t, int32_t third) {
     switch (call) {

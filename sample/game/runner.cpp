@@ -7,7 +7,6 @@ namespace {
 constexpr int USERINFO_SIZE = 1024;
 constexpr int MAX_COMMAND_LEAD_MSEC = 200;  // a client's clock may not run further ahead
 constexpr int REST_AT_FINISH_MSEC = 3000;
-constexpr int ALL_CLIENTS = -1;
 
 // Copies up to the next backslash, and returns what follows that.
 const char* ReadField(const char* info, char (&field)[NAME_SIZE]) {
@@ -34,8 +33,7 @@ void Finish(runner_t& runner) {
     const int32_t msec = Run_Msec(runner.state);
     text_t news;
     news.Add(runner.name).Add("^7 finished in ").Add(msec / MSEC_PER_SECOND).Add(".").Add(msec % MSEC_PER_SECOND, 3);
-    SystemCall(trap_Print, text_t{}.Add(news.chars).Add("\n").chars);
-    SystemCall(trap_SendServerCommand, ALL_CLIENTS, text_t{}.Add("print \"").Add(news.chars).Add("\n\"").chars);
+    Level_Announce(news.chars);
 
     Bot_Finished(runner.state.clientNum);
     if (level.record != 0 && msec >= level.record) return;

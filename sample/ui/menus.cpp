@@ -23,6 +23,7 @@ constexpr float HEADING_HEIGHT = 20;
 constexpr area_t FIRST_ITEM = {-130, 204, 260, 30};
 constexpr float ITEM_TEXT_HEIGHT = 22;
 constexpr float MESSAGE_TOP = 376;
+constexpr float WAY_OUT_TOP = 244;  // below the connection's progress
 constexpr float HINT_TOP = 448;
 constexpr float PAGE_HINT_HEIGHT = 10;  // a page has more keys to tell of
 constexpr int MESSAGE_COLUMNS = 72;
@@ -44,9 +45,15 @@ constexpr menuItem_t GAME_ITEMS[] = {
 
 constexpr const char* LIST_HINT = "WASD run - SPACE jump - R start over - SHIFT+ESC console";
 
-// Names the page to open again once the module is back, over a restart of the renderer.
+// What was open when the module went, to open again once it is back over a restart of the renderer: the menu as a
+// uiMenu_t, and the heading of its page.
+constexpr const char* KEPT_MENU = "ui_keptMenu";
 constexpr const char* KEPT_PAGE = "ui_keptPage";
+// The heading of the page that a join was made from, until the server answers.
+constexpr const char* JOINED_FROM = "ui_joinedFrom";
 constexpr const page_t* PAGES[] = {&MAPS_PAGE, &SERVERS_PAGE, &SETTINGS_PAGE};
+
+constexpr int32_t MSEC_PER_SECOND = 1000;
 
 struct {
     const menuItem_t* items;  // null while no menu is open
@@ -56,7 +63,9 @@ struct {
     float pointerY;
     int32_t moveSound;
     int32_t selectSound;
-    const page_t* keptPage;  // opened with the next menu
+    const page_t* keptPage;  // opened with the next main menu
+    bool isCalling;          // the connection screen has shown the call that goes on
+    int32_t callStart;       // when it first showed it
 } menu;
 
 // The client may take the keys away without a word.
@@ -137,10 +146,14 @@ void DrawList() {
     Draw_Paragraph(MESSAGE_TOP, NOTE_HEIGHT, MESSAGE_COLUMNS, Menu_Variable("com_errorMessage").chars, COLOR_TROUBLE);
 }
 
+bool IsCalling(const uiConnInfo_t& connection) {
+    return connection.state < CONN_CONNECTED;
+}
+
 text_t Progress(const uiConnInfo_t& connection) {
     constexpr int KILOBYTE = 1024;
 
-    if (connection.state < CONN_CONNECTED) return text_t{}.Add("Calling ").Add(connection.serverName);
+    if (IsCalling(connection)) return text_t{}.Add("Calling ").Add(connection.serverName);
     const text_t download = Menu_Variable("cl_downloadName");
     if (download.chars[0] == '\0') return text_t{}.Add("Loading");
 
@@ -148,23 +161,57 @@ text_t Progress(const uiConnInfo_t& connection) {
     return text_t{}.Add("Fetching ").Add(download.chars).Add(": ").Add(received).Add(" KiB");
 }
 
-// The page that was open before the module was loaded again, and which menu it belongs to.
-void FindKeptPage() {
-    const text_t kept = Menu_Variable(KEPT_PAGE);
-    if (kept.chars[0] == '\0') return;
-    SystemCall(trap_Cvar_Set, KEPT_PAGE, "");
+// Until a server answers, the player knows how long it has been called, and every stage can be given up.
+text_t WayOut(const uiConnInfo_t& connection) {
+    if (!IsCalling(connection)) return text_t{}.Add("ESC gives up");
+    const int32_t seconds = (SystemCall(trap_Milliseconds) - menu.callStart) / MSEC_PER_SECOND;
+    return text_t{}.Add("Called for ").Add(seconds).Add(seconds == 1 ? " second" : " seconds").Add(" - ESC gives up");
+}
+
+const page_t* PageNamed(const char* heading) {
     for (const page_t* page : PAGES) {
-        if (Text_Equal(page->heading, kept.chars)) menu.keptPage = page;
+        if (Text_Equal(page->heading, heading)) return page;
     }
-    if (!menu.keptPage) return;
+    return nullptr;
+}
+
+// Reads a variable and empties it.
+text_t TakeVariable(const char* name) {
+    const text_t value = Menu_Variable(name);
+    if (value.chars[0] != '\0') SystemCall(trap_Cvar_Set, name, "");
+    return value;
+}
+
+// Opens what was open before the module was loaded again, where it still belongs: a game's menu only in the game
+// that goes on, the main menu's page only while no game is joined. A game that began or ended meanwhile (as a map
+// that loads, or an error, takes the keys from the menus) shows what it would have shown.
+void OpenKeptMenu() {
+    const auto kept = static_cast<uiMenu_t>(Text_ToInt(TakeVariable(KEPT_MENU).chars));
+    const page_t* page = PageNamed(TakeVariable(KEPT_PAGE).chars);
+    uiConnInfo_t connection;
+    SystemCall(trap_GetClientState, &connection);
 
     // Out of a game the client opens the main menu by itself. In one, the client game starts again too and waits for
     // a snapshot to draw the world, which a paused server would never send.
-    uiConnInfo_t connection;
-    SystemCall(trap_GetClientState, &connection);
-    if (connection.state != CONN_ACTIVE) return;
+    if (kept == MENU_MAIN && connection.state == CONN_DISCONNECTED) menu.keptPage = page;
+    if (kept != MENU_INGAME || connection.state != CONN_ACTIVE) return;
     Menu_Open(MENU_INGAME);
+    if (page) OpenPage(page);
     SystemCall(trap_Cvar_Set, "cl_paused", "0");
+}
+
+// The client takes the keys from the module before it goes, so this is what the module last opened.
+void KeepMenu() {
+    const uiMenu_t open = !menu.items ? MENU_NONE : menu.items == GAME_ITEMS ? MENU_INGAME : MENU_MAIN;
+    SystemCall(trap_Cvar_Set, KEPT_MENU, open == MENU_NONE ? "" : text_t{}.Add(open).chars);
+    SystemCall(trap_Cvar_Set, KEPT_PAGE, menu.items && menu.page ? menu.page->heading : "");
+}
+
+// The page that a join was given up from, where the main menu would open otherwise. A join that went wrong leaves
+// the main menu, which tells what happened.
+const page_t* PageOfJoin() {
+    const text_t page = TakeVariable(JOINED_FROM);
+    return Menu_Variable("com_errorMessage").chars[0] == '\0' ? PageNamed(page.chars) : nullptr;
 }
 
 }  // namespace
@@ -179,10 +226,11 @@ void Menu_Init() {
             .selectSound = SystemCall(trap_S_RegisterSound, "sound/menu/select.wav", false)};
     // The masters' last answer and the favourites are kept between runs.
     SystemCall(trap_LAN_LoadCachedServers);
-    FindKeptPage();
+    OpenKeptMenu();
 }
 
 void Menu_Shutdown() {
+    KeepMenu();
     SystemCall(trap_LAN_SaveCachedServers);
 }
 
@@ -192,8 +240,14 @@ void Menu_Open(uiMenu_t which) {
     menu.list = {FIRST_ITEM, 0,
                  static_cast<int>((inGame ? sizeof GAME_ITEMS : sizeof MAIN_ITEMS) / sizeof(menuItem_t))};
     menu.page = nullptr;
+    menu.isCalling = false;  // a new call closes the menus first
     if (which == MENU_NONE) menu.items = nullptr;
-    if (menu.items && menu.keptPage) OpenPage(menu.keptPage);
+
+    if (which == MENU_MAIN) {
+        const page_t* page = PageOfJoin();
+        if (!page) page = menu.keptPage;
+        if (page) OpenPage(page);
+    }
     menu.keptPage = nullptr;
 
     SystemCall(trap_Cvar_Set, "cl_paused", inGame ? "1" : "0");
@@ -205,7 +259,10 @@ bool Menu_HidesAll() {
 }
 
 void Menu_PressKey(int32_t key) {
-    if (!IsOpen() || (menu.page && menu.page->press(key))) return;
+    if (!IsOpen()) return;
+    // A join that never began leaves no way back.
+    TakeVariable(JOINED_FROM);
+    if (menu.page && menu.page->press(key)) return;
 
     rows_t& rows = ShownRows();
     switch (key) {
@@ -259,9 +316,14 @@ void Menu_Draw() {
 void Menu_DrawConnecting() {
     uiConnInfo_t connection;
     SystemCall(trap_GetClientState, &connection);
+    if (IsCalling(connection) && !menu.isCalling) menu.callStart = SystemCall(trap_Milliseconds);
+    menu.isCalling = IsCalling(connection);
+    // Once the server has let the player in, leaving goes to the main menu, as the end of any game does.
+    if (!menu.isCalling) TakeVariable(JOINED_FROM);
 
     DrawTitle(COLOR_NIGHT);
     Draw_Text(0, FIRST_ITEM.y, ITEM_TEXT_HEIGHT, Progress(connection).chars, COLOR_DIM);
+    Draw_Text(0, WAY_OUT_TOP, NOTE_HEIGHT, WayOut(connection).chars, COLOR_DIM);
     Draw_Paragraph(MESSAGE_TOP, NOTE_HEIGHT, MESSAGE_COLUMNS, connection.serverMessage, COLOR_TROUBLE);
 }
 
@@ -315,10 +377,11 @@ void Menu_Leave(const char* command) {
     Menu_Run(command);
 }
 
-void Menu_Close() {
-    Menu_Open(MENU_NONE);
+void Menu_Join(const char* address) {
+    SystemCall(trap_Cvar_Set, JOINED_FROM, menu.page ? menu.page->heading : "");
+    Menu_Leave(text_t{}.Add("connect ").Add(address).Add("\n").chars);
 }
 
-void Menu_KeepPageOverRestart() {
-    if (menu.page) SystemCall(trap_Cvar_Set, KEPT_PAGE, menu.page->heading);
+void Menu_Close() {
+    Menu_Open(MENU_NONE);
 }

@@ -74,6 +74,6 @@ void Menu_PlaySelect();
 void Menu_Run(const char* command);
 // Runs a command that takes the player into a game, and forgets the error that ended the last one.
 void Menu_Leave(const char* command);
+// Joins the server at the address. Should the player give up before it answers, the page open now comes back.
+void Menu_Join(const char* address);
 void Menu_Close();
-// The renderer's restart loads the module again: this brings the page that is open back with it.
-void Menu_KeepPageOverRestart();

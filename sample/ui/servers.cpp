@@ -63,6 +63,9 @@ constexpr int DETAIL_COLUMNS = 96;
 
 constexpr int UNSORTED = -1;
 
+// The list shown, which the page shows again when the module is loaded anew.
+constexpr const char* SHOWN_TAB = "ui_browserTab";
+
 struct column_t {
     const char* title;
     float left;
@@ -461,6 +464,7 @@ bool PressWhileTyping(int32_t key) {
 // The favourites are few, and pinged whenever they are shown.
 void ShowTab(int tab) {
     browser.tab = tab;
+    SystemCall(trap_Cvar_Set, SHOWN_TAB, text_t{}.Add(tab).chars);
     browser.rows.count = browser.rows.chosen = browser.rows.offset = 0;  // the last order was of another list
     browser.refresh = REFRESH_NONE;
     Note("");
@@ -474,7 +478,8 @@ void Open() {
     for (const tab_t& tab : TABS) SystemCall(trap_LAN_MarkServerVisible, tab.source, ALL_ENTRIES, true);
     // Frees every slot of the status requests; until then none can be asked.
     SystemCall(trap_LAN_ServerStatus, nullptr, nullptr, 0);
-    ShowTab(browser.tab);
+    const int tab = Text_ToInt(Menu_Variable(SHOWN_TAB).chars);
+    ShowTab(tab >= 0 && tab < TAB_COUNT ? tab : 0);
 }
 
 void Draw() {
@@ -544,7 +549,7 @@ void Activate() {
     const text_t address = AddressOf(browser.order[browser.rows.chosen]);
     if (!IsPlainAddress(address.chars)) return;
     Menu_PlaySelect();
-    Menu_Leave(text_t{}.Add("connect ").Add(address.chars).Add("\n").chars);
+    Menu_Join(address.chars);
 }
 
 }  // namespace

@@ -158,7 +158,6 @@ void ApplyWindowSize() {
     SystemCall(trap_Cvar_Set, "r_mode", CUSTOM_MODE);
     SystemCall(trap_Cvar_Set, "r_customWidth", text_t{}.Add(size.width).chars);
     SystemCall(trap_Cvar_Set, "r_customHeight", text_t{}.Add(size.height).chars);
-    Menu_KeepPageOverRestart();
     Menu_Run("vid_restart\n");
 }
 

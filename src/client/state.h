@@ -123,6 +123,7 @@ struct demoRecording_t {
     File file;
     std::string name;  // "demos/..." without extension
     std::string displayName;
+    std::string failure;  // why the first write that failed did, in the system's words
     int32_t lastWrittenCommand = 0;
 
     // What a recording made during playback writes its snapshots against.

@@ -31,7 +31,10 @@ void Com_WriteConfigToFile(const char* name) {
     Cvar_WriteArchiveVars(text);
 
     const std::span bytes = Bytes_OfText(text);
-    if (FS_SaveFile(name, bytes) || (FS_ClearReadOnly(name) && FS_SaveFile(name, bytes))) return;
+    fileSave_t save = FS_SaveFile(name, bytes);
+    if (save.result != SAVE_DONE && FS_ClearReadOnly(name)) save = FS_SaveFile(name, bytes);
+    if (save.result == SAVE_DONE) return;
+    FS_ReportSave(name, save);
     Com_Printf("Couldn't write %s.\n", name);
 }
 

@@ -130,7 +130,9 @@ homeFile_t ReadHomeFile(const char* name, size_t sizeLimit) {
 }
 
 bool WriteHomeFile(const char* name, std::string_view text) {
-    return FS_SaveFile(name, Bytes_OfText(text));
+    const fileSave_t save = FS_SaveFile(name, Bytes_OfText(text));
+    FS_ReportSave(name, save);
+    return save.result == SAVE_DONE;
 }
 
 }  // namespace

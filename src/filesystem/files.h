@@ -10,6 +10,7 @@
 
 #include "abi/services.h"
 #include "common/hunk.h"
+#include "platform/files.h"
 
 constexpr int MAX_FILE_HANDLES = 64;
 constexpr int NO_PAK = -1;
@@ -73,7 +74,7 @@ File FS_PipeOpenWrite(std::span<const std::string> arguments, const char* name, 
 // Returns the number of bytes read; 0 for a bad handle.
 int FS_Read(std::span<uint8_t> buffer, fileHandle_t handle);
 
-// Returns the number of bytes, or 0 when not all were written. A bad handle is a drop error.
+// Returns the number of bytes, or 0, with errno telling why, when not all were written. A bad handle is a drop error.
 int FS_Write(std::span<const uint8_t> bytes, fileHandle_t handle);
 [[gnu::format(NEMRA_PRINTF, 2, 3)]] void FS_Printf(fileHandle_t handle, const char* format, ...);
 
@@ -120,10 +121,17 @@ int FS_ReadFileLength(const char* name);
 // How many FileBuffers exist.
 int FS_LoadStackDepth();
 
-// Writes a whole file in the home path's game directory, which it replaces only once all of it is written; false,
-// with a message, when that fails. Saving is the same without the message.
+// Saves a whole file in the home path's game directory, which afterwards holds all of its old bytes or all of the new,
+// and keeps its mode, owner, links and name (see Sys_SaveFile); a read-only file is refused. Writing tells the user of
+// a failure, with "Failed to open %s" when nothing could be opened, and says whether it saved; saving prints nothing.
 bool FS_WriteFile(const char* name, std::span<const uint8_t> bytes);
-bool FS_SaveFile(const char* name, std::span<const uint8_t> bytes);
+fileSave_t FS_SaveFile(const char* name, std::span<const uint8_t> bytes);
+
+// The same for the file `written`, whole, beside it, which is gone afterwards either way.
+fileSave_t FS_SaveWrittenFile(const char* written, const char* name);
+
+// Tells the user, when the save of the file of that name failed, why, and what the file holds now.
+void FS_ReportSave(std::string_view name, const fileSave_t& save);
 
 // In the home path's game directory. Renaming replaces the target.
 bool FS_HomeFileExists(const char* name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdarg>
 
 #include "base/bytes.h"
@@ -93,7 +94,10 @@ int FS_Write(std::span<const uint8_t> bytes, fileHandle_t handle) {
     if (bytes.empty()) return 0;
 
     if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
+        // The caller may ask the system why.
+        const int error = errno;
         Com_Printf("FS_Write: 0 bytes written\n");
+        errno = error;
         return 0;
     }
     if (handles[handle].sync) std::fflush(stream);

@@ -9,6 +9,7 @@
 #include "base/print.h"
 #include "base/scalar.h"
 #include "base/text.h"
+#include "filesystem/files.h"
 #include "filesystem/streams.h"
 
 namespace {
@@ -147,7 +148,10 @@ void WriteCacheFile(const std::string& osPath, std::span<const pakRef_t> paks) {
         Bytes_Append(file, Bytes_OfArray(std::span{pak->checksums}.subspan(1)));
     }
 
-    if (FS_WriteOSFile(osPath, file) != OS_FILE_WRITTEN) return;
+    if (const fileSave_t save = FS_WriteOSFile(osPath, file); save.result != SAVE_DONE) {
+        FS_ReportSave(Sys_DisplayPath(osPath), save);
+        return;
+    }
     cache.changes = {};
     cache.fileWritten = true;
 }

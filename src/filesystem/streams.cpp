@@ -2,12 +2,6 @@
 
 #include "filesystem/paths.h"
 
-namespace {
-
-constexpr const char* TEMPORARY_SUFFIX = ".tmp";
-
-}  // namespace
-
 int FS_StreamLength(FILE* stream) {
     const long position = std::ftell(stream);
     const int64_t length = std::fseek(stream, 0, SEEK_END) == 0 ? std::ftell(stream) : -1;
@@ -31,15 +25,8 @@ std::optional<std::vector<uint8_t>> FS_ReadOSFile(const std::string& osPath) {
     return bytes;
 }
 
-osFileWrite_t FS_WriteOSFile(const std::string& osPath, std::span<const uint8_t> bytes) {
-    const std::string temporary = osPath + TEMPORARY_SUFFIX;
-    stream_t stream = FS_CreateStream(temporary, "wb");
-    if (!stream) return OS_FILE_NOT_OPENED;
-
-    bool written = (bytes.empty() || std::fwrite(bytes.data(), bytes.size(), 1, stream.get()) == 1) &&
-                   std::fflush(stream.get()) == 0;
-    written = std::fclose(stream.release()) == 0 && written;  // the last of the bytes may fail only here
-    if (written && Sys_ReplaceFile(temporary, osPath)) return OS_FILE_WRITTEN;
-    Sys_RemoveFile(temporary);
-    return OS_FILE_NOT_WRITTEN;
+fileSave_t FS_WriteOSFile(const std::string& osPath, std::span<const uint8_t> bytes) {
+    if (fileSave_t save = Sys_SaveFile(osPath, bytes); save.result != SAVE_NOT_OPENED) return save;
+    FS_CreatePath(osPath);
+    return Sys_SaveFile(osPath, bytes);
 }

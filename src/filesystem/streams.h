@@ -18,8 +18,6 @@ stream_t FS_CreateStream(const std::string& osPath, const char* mode);
 // All of the file or nothing.
 std::optional<std::vector<uint8_t>> FS_ReadOSFile(const std::string& osPath);
 
-enum osFileWrite_t { OS_FILE_WRITTEN, OS_FILE_NOT_OPENED, OS_FILE_NOT_WRITTEN };
-
-// The bytes go to a file beside the path first, which then replaces the file there: a write that fails, for a full
-// disk or a crash, leaves the old file whole.
-osFileWrite_t FS_WriteOSFile(const std::string& osPath, std::span<const uint8_t> bytes);
+// Saves the bytes as the whole file (see Sys_SaveFile), and makes the folders on the way when they are missing.
+// Prints nothing.
+fileSave_t FS_WriteOSFile(const std::string& osPath, std::span<const uint8_t> bytes);

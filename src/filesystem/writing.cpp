@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/path.h"
 #include "base/print.h"
+#include "filesystem/files.h"
 #include "filesystem/handles.h"
 #include "filesystem/paths.h"
 #include "filesystem/search_path.h"
@@ -68,9 +69,9 @@ File OpenForWriting(const char* operation, const char* name, anchor_t anchor, co
     return stream ? FS_AddHandle({.name = name, .stream = std::move(stream)}, 0) : File{};
 }
 
-osFileWrite_t Save(const char* name, std::span<const uint8_t> bytes) {
+fileSave_t Save(const char* name, std::span<const uint8_t> bytes) {
     const auto osPath = GuardedPath("FS_FOpenFileWrite", name, IN_GAME_DIRECTORY, false);
-    if (!osPath) return OS_FILE_NOT_OPENED;
+    if (!osPath) return {SAVE_NOT_OPENED};
     if (fs.debug->intValue) Com_Printf("FS_FOpenFileWrite: %s\n", Sys_DisplayPath(*osPath).c_str());
     return FS_WriteOSFile(*osPath, bytes);
 }
@@ -157,13 +158,40 @@ File FS_PipeOpenWrite(std::span<const std::string> arguments, const char* name, 
 
 bool FS_WriteFile(const char* name, std::span<const uint8_t> bytes) {
     if (!name) Com_Error(ERROR_FATAL, "FS_WriteFile: NULL parameter");
-    const osFileWrite_t result = Save(name, bytes);
-    if (result == OS_FILE_NOT_OPENED) Com_Printf("Failed to open %s\n", name);
-    return result == OS_FILE_WRITTEN;
+    const fileSave_t save = Save(name, bytes);
+    if (save.result == SAVE_NOT_OPENED) Com_Printf("Failed to open %s\n", name);
+    FS_ReportSave(name, save);
+    return save.result == SAVE_DONE;
 }
 
-bool FS_SaveFile(const char* name, std::span<const uint8_t> bytes) {
-    return Save(name, bytes) == OS_FILE_WRITTEN;
+fileSave_t FS_SaveFile(const char* name, std::span<const uint8_t> bytes) {
+    return Save(name, bytes);
+}
+
+fileSave_t FS_SaveWrittenFile(const char* written, const char* name) {
+    const auto from = GuardedPath("FS_Rename", written, IN_GAME_DIRECTORY, false);
+    const auto to = GuardedPath("FS_Rename", name, IN_GAME_DIRECTORY, false);
+    if (!from || !to) return {SAVE_NOT_OPENED};
+    if (fs.debug->intValue)
+        Com_Printf("FS_Rename: %s --> %s\n", Sys_DisplayPath(*from).c_str(), Sys_DisplayPath(*to).c_str());
+    return Sys_SaveWrittenFile(*from, *to);
+}
+
+void FS_ReportSave(std::string_view name, const fileSave_t& save) {
+    const std::string shown{name};
+    const char* failure = save.failure.c_str();
+    switch (save.result) {
+    case SAVE_DONE: return;
+    case SAVE_NOT_OPENED:
+        // A name refused before anything was tried has been told of already.
+        if (save.failure.empty()) return;
+        return Com_Printf("^3WARNING: %s could not be saved: %s\n", shown.c_str(), failure);
+    case SAVE_READ_ONLY: return Com_Printf("^3WARNING: %s is read-only, and was not saved\n", shown.c_str());
+    case SAVE_FAILED:
+        return Com_Printf("^3WARNING: %s was not saved, and holds what it held: %s\n", shown.c_str(), failure);
+    case SAVE_DAMAGED:
+        return Com_Printf("^1WARNING: %s was saved only in part, and may be damaged: %s\n", shown.c_str(), failure);
+    }
 }
 
 bool FS_HomeFileExists(const char* name) {

@@ -31,13 +31,41 @@ struct fileStatus_t {
 
 std::optional<fileStatus_t> Sys_StatFile(const std::string& path);
 
-// Each tells whether it succeeded. Renaming does not replace an existing file; replacing does, in one step, so that
-// the target is at every moment either the old file or the new one.
+// Each tells whether it succeeded. Renaming does not replace an existing file.
 bool Sys_MakeDirectory(const std::string& path);
 bool Sys_RemoveFile(const std::string& path);
 bool Sys_RenameFile(const std::string& from, const std::string& to);
-bool Sys_ReplaceFile(const std::string& from, const std::string& to);
 bool Sys_ClearReadOnlyAttribute(const std::string& path);
+
+enum fileSaveResult_t {
+    SAVE_DONE,
+    SAVE_NOT_OPENED,  // neither the file nor one beside it could be made; nothing changed
+    SAVE_READ_ONLY,   // refused; nothing changed
+    SAVE_FAILED,      // the old file is whole
+    SAVE_DAMAGED,     // the file may hold neither: writing in place broke off, or the disk failed to take it
+};
+
+struct fileSave_t {
+    fileSaveResult_t result = SAVE_DONE;
+    std::string failure;  // what went wrong, in the system's words; it names no path
+};
+
+// Saves the bytes as the whole file, which afterwards holds all of its old bytes or all of the new, and keeps its
+// mode, its owner where the process may keep it, its links and its name. A symbolic link is followed to the file
+// that it names. The bytes go to a new file of a name of its own beside that one, which reaches the disk and then
+// replaces it in one step, so that readers and other savers meanwhile find one file or the other, whole. Where it
+// cannot replace it (a file mounted on its own, a folder that may not be written, a file that another program holds
+// open) or would change its owner or split its hard links, the file is written in place instead, which readers may
+// find half written: that keeps the old bytes when the disk cannot take the new, but a failure in the middle of
+// overwriting them is SAVE_DAMAGED. A read-only file is refused. The folder must exist.
+fileSave_t Sys_SaveFile(const std::string& path, std::span<const uint8_t> bytes);
+
+// The same for bytes that were written whole into the file `written` beside it, which is gone afterwards either way.
+fileSave_t Sys_SaveWrittenFile(const std::string& written, const std::string& path);
+
+// Makes each replacement fail as the system fails it with that error code (0 lets them through), so that the saves
+// write in place: for tests.
+void Sys_RefuseFileReplacement(int error);
 
 struct directoryEntry_t {
     std::string name;

@@ -153,7 +153,10 @@ void Update(const filterRules_t& newRules) {
     if (!expired && newRules.empty()) return;
 
     // When writing fails, the rules still hold until the file is next loaded.
-    if (!FS_WriteFile(name.c_str(), Bytes_OfText(SV_WriteFilter(loaded.rules)))) return;
+    if (!FS_WriteFile(name.c_str(), Bytes_OfText(SV_WriteFilter(loaded.rules)))) {
+        if (!newRules.empty()) Com_Printf("^3WARNING: the new rule has not been saved\n");
+        return;
+    }
     loaded = {};
     Load(name.c_str());
 }

@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "base/print.h"
+#include "botlib/source_calls.h"
 #include "collision/collision.h"
 #include "common/cvar.h"
 #include "common/events.h"
@@ -37,6 +38,7 @@ void FreeGameModule() {
     VM_Free(std::exchange(gameModule, nullptr));
     ForgetGameData();
     FS_VM_CloseLeakedFiles(FS_OWNER_GAME);
+    Precomp_FreeModuleSources(VM_GAME);
 }
 
 // An array of the module's, as it describes it.
@@ -78,9 +80,11 @@ void SV_RestartGameModule() {
     if (!gameModule) return;
     SV_CallGame(GAME_SHUTDOWN, true);
 
-    // The module forgets what it has linked, so the sectors must too.
+    // The module forgets what it has linked and which files and sources it holds, so they all go too.
     ForgetGameData();
     SV_InitWorldSectors();
+    FS_VM_CloseLeakedFiles(FS_OWNER_GAME);
+    Precomp_FreeModuleSources(VM_GAME);
 
     gameModule = VM_Restart(std::exchange(gameModule, nullptr));
     if (!gameModule) Com_Error(ERROR_DROP, "VM_Restart on game failed");

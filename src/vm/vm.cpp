@@ -182,6 +182,10 @@ vmInterpret_t VM_Mode(const vm_t& vm) {
     return vm.mode;
 }
 
+vmSlot_t VM_SlotOf(const vm_t& vm) {
+    return vm.slot;
+}
+
 bool VM_IsLegacyGame(const vm_t& vm) {
     return vm.maskAddresses;
 }

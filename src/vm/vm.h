@@ -36,6 +36,9 @@ intptr_t VM_Call(vm_t* vm, int32_t callNumber, int32_t first = 0, int32_t second
 // How the module runs after all.
 vmInterpret_t VM_Mode(const vm_t& vm);
 
+// Which of the three modules it is.
+vmSlot_t VM_SlotOf(const vm_t& vm);
+
 // Whether it is the one known build of a game module that strays outside its buffers.
 bool VM_IsLegacyGame(const vm_t& vm);
 

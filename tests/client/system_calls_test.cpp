@@ -120,6 +120,34 @@ TEST(SystemCalls, DoTheSameHoweverTheModuleRuns) {
     }
 }
 
+// A module reaches only the sources that it loaded, and those that it leaves open go with it: a client-game module
+// that keeps all its handles leaves the user interface its own, and the next instance all of them again.
+// Deliberate, see docs/choices.md: each module has handles of its own, which go with it.
+TEST(SystemCalls, EachModuleHasSourcesOfItsOwnThatGoWithIt) {
+    std::string fill;
+    std::string handles;
+    for (int handle = 1; handle <= 64; ++handle) {
+        fill += "cg 65 'sources.txt\n";
+        handles += Str_Format("= %d|", handle % 64);
+    }
+    handles.pop_back();
+
+    for (const vmInterpret_t mode : {VMI_NATIVE, VMI_BYTECODE, VMI_COMPILED}) {
+        TestClient client{ModeSettings(mode)};
+        client.AddFile("sources.txt", "\n7");
+        client.server.StartGame();
+        EXPECT_EQ(Outcome(fill.c_str()), handles) << "mode " << mode;
+        EXPECT_EQ(Outcome("ui 60 2 @i3; ui 61 63 @t @i1; ui 59 1; ui 58 'sources.txt; cg 67 1 @i3"),
+                  "= 0 0 0 0|= 0  0|= 0|= 1|= 1 3 4104 7")
+            << "mode " << mode;
+
+        EXPECT_THAT(Test_Run("snd_restart"),
+                    AllOf(HasSubstr("Warning: file sources.txt and 62 others left open by the module, freed with it\n"),
+                          HasSubstr("Warning: file sources.txt left open by the module, freed with it\n")));
+        EXPECT_EQ(Outcome("cg 65 'sources.txt; ui 58 'sources.txt"), "= 1|= 1") << "mode " << mode;
+    }
+}
+
 // -8 is the last eight bytes of the module's memory.
 TEST(SystemCalls, BadRangesDropAndTheMenuComesBack) {
     constexpr const char* LINES[] = {

@@ -84,21 +84,24 @@ def start_wine():
     subprocess.run(["wine", WINEBOOT], check=True, **quiet)
 
 
-def _limit_child(input_closed, file_size_limit):
-    """Runs in the child before the executable starts. A file that reaches the limit fails the write, as a full disk does."""
+def _limit_child(input_closed, file_size_limit, windows):
+    """Runs in the child before the executable starts. A file that reaches the limit fails the write, as a full disk does,
+    once the signal that the limit sends is ignored: the engine does that itself, Wine does not."""
     if input_closed:
         os.close(0)
     if file_size_limit is not None:
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        if windows:
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
 
 
 class Engine:
     """One run of the executable, with its console on pipes, or with standard input closed as some service managers
-    start a server, and optionally with a limit to the size of the files that it writes. `settings` become "+set"
-    lines."""
+    start a server, and optionally with a limit to the size of the files that it writes, or started by the command
+    `wrapper`, which ends by running the words that follow it. `settings` become "+set" lines."""
 
-    def __init__(self, home, *lines, executable=EXECUTABLE, input_closed=False, file_size_limit=None, **settings):
+    def __init__(self, home, *lines, executable=EXECUTABLE, input_closed=False, file_size_limit=None, wrapper=(),
+                 **settings):
         self.home = pathlib.Path(home)
         self.game = self.home / "velkor"
         self.output = ""
@@ -120,9 +123,9 @@ class Engine:
             # Were the driver unloaded before the exit, the leak checker would take its globals for lost.
             environment = environment | {"LD_PRELOAD": "libvulkan_lvp.so"}
         self.process = subprocess.Popen(
-            ["wine"] * windows + [executable, *arguments], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            [*wrapper, *["wine"] * windows, executable, *arguments], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
             stderr=subprocess.STDOUT, env=environment,
-            preexec_fn=functools.partial(_limit_child, input_closed, file_size_limit))
+            preexec_fn=functools.partial(_limit_child, input_closed, file_size_limit, windows))
         threading.Thread(target=self._gather, daemon=True).start()
 
     def _gather(self):

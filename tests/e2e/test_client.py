@@ -68,6 +68,39 @@ class ClientTest(EngineTest):
         self.assertEqual(state(client), ACTIVE)
         client.quit()
 
+    def say_and_finish(self, talker, window, server=None):
+        """The talker says a line with the chat line and runs the course; every console shows each line once. The
+        answer to a command that the game does not know comes after both lines."""
+        talker.run("messagemode")
+        window.activate()
+        window.type("one\n")
+        talker.expect(r"^UnnamedPlayer: one$")
+        talker.send("+forward")
+        talker.expect("finished in")
+        talker.send("-forward")
+        talker.send("cmd what")
+        talker.expect(r"^The commands here are retry and say\.$")
+        for console in filter(None, (talker, server)):
+            for line in r"UnnamedPlayer: one", r"UnnamedPlayer finished in \d+\.\d{3}":
+                self.assertEqual(len(re.findall(rf"^{line}$", console.output, re.M)), 1,
+                                 f"{line}\n{console.output[-3000:]}")
+
+    def test_each_line_told_to_everyone_shows_once_in_every_console(self):
+        # A listen server's console is its player's.
+        host = self.client("devmap course")
+        window = Window("Nemra tolmar2021")
+        await_state(host, ACTIVE)
+        self.say_and_finish(host, window)
+        host.quit()
+
+        # A dedicated server's console shows them as its player's does.
+        server = self.remote_server()
+        talker = self.client(f"connect 127.0.0.1:{server.port}")
+        window = Window("Nemra tolmar2021")
+        await_state(talker, ACTIVE)
+        self.say_and_finish(talker, window, server)
+        talker.quit()
+
     def play_through_relay(self, legacy):
         server = self.remote_server(developer=1, sv_floodProtect=0)
         relay = Relay(server.port, legacy, pattern=BAD_LINE)

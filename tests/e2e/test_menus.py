@@ -13,12 +13,12 @@ import zipfile
 
 from harness import EXECUTABLE, EngineTest, free_port, wait_until
 from peer import MARKER
-from test_client import ACTIVE, SERVER, await_state
+from test_client import ACTIVE, SERVER, await_state, state
 from test_lan import ISOLATION
 from test_plays import place
-from user import Window, xdotool
+from user import Window, tool, xdotool
 
-DISCONNECTED = 1
+DISCONNECTED, CONNECTING = 1, 3
 TITLE = "Nemra tolmar2021"
 LAN_PORT = 27960  # the first port that a LAN scan asks
 LAN_ADDRESS = "192.0.2.1"
@@ -27,6 +27,7 @@ LAN_ADDRESS = "192.0.2.1"
 CHOOSE_A_MAP, FIND_A_SERVER, SETTINGS = 1, 2, 3
 VOLUME_ROW, MUSIC_ROW, NAME_ROW, JUMP_ROW, CROUCH_ROW, START_OVER_ROW, TALK_ROW, SCREENSHOT_ROW = 1, 2, 3, 10, 11, 13, 14, 15
 TROUBLE = "#FF6B5B"  # the colour of what went wrong
+RESTART_GUARD_MSEC = 500
 
 # Where the favourites lie in the cache file, and what each entry holds.
 CACHE_HEADER = struct.Struct("<iii")
@@ -72,6 +73,35 @@ class Master:
                     self.socket.sendto(self.answer, sender)
 
 
+class Silent:
+    """A server that is down: it takes every packet and answers none."""
+
+    def __init__(self):
+        self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.socket.bind(("127.0.0.1", 0))
+        self.port = self.socket.getsockname()[1]
+        self.packets, self.open = [], True
+        self.thread = threading.Thread(target=self._take)
+        self.thread.start()
+
+    def close(self):
+        self.open = False
+        self.thread.join()
+        self.socket.close()
+
+    def count(self, command):
+        return sum(packet.startswith(MARKER + command) for packet in list(self.packets))
+
+    def _take(self):
+        while self.open:
+            if select.select([self.socket], [], [], 0.05)[0]:
+                self.packets.append(self.socket.recv(65536))
+
+
+def pixels(window):
+    return tool("import", "-window", window.id, "-depth", 8, "rgb:-")
+
+
 def free_port6():
     with socket.socket(socket.AF_INET6, socket.SOCK_DGRAM) as probe:
         probe.bind(("::1", 0))
@@ -90,6 +120,11 @@ def favourites(home):
     entries = [data[FAVOURITES_OFFSET + ENTRY_SIZE * i:][:ENTRY_SIZE] for i in range(count)]
     return [(socket.inet_ntoa(entry[4:8]), struct.unpack(">H", entry[20:22])[0],
              *(entry[start:start + 32].split(b"\0")[0].decode() for start in (28, 60))) for entry in entries]
+
+
+def server_time(client):
+    """The time of the latest snapshot that the client has."""
+    return int(re.search(r"the server at (\d+)", client.run("where"))[1])
 
 
 def has_window_of_size(width, height):
@@ -190,9 +225,9 @@ class MenuTest(EngineTest):
         wait_until(lambda: place(client) == start, "the runner at the start")
         self.leave(client, window)
 
-        # The favourites are pinged whenever their list is shown.
+        # The browser shows the list it last showed, and the favourites are pinged whenever their list is shown.
         self.choose(window, FIND_A_SERVER)
-        window.press("Left")
+        window.press("Right")
         client.expect(rf"ping time \d+ms from {LAN_ADDRESS}:{LAN_PORT}")
         window.press("Return")
         await_state(client, ACTIVE)
@@ -202,12 +237,43 @@ class MenuTest(EngineTest):
         # A favourite goes, and another comes by its address, which is pinged: the answer gives it the name that the
         # server has, colours and all, and its map at once.
         self.choose(window, FIND_A_SERVER)
-        window.press("Left", "f")
+        window.press("f")
         wait_until(lambda: favourites(self.home) == [], "the favourite to go")
         window.press("a")
         window.type("127.0.0.1\n")
         wait_until(lambda: favourites(self.home) == [("127.0.0.1", LAN_PORT, "Menu^3Test", "course")],
                    "the typed favourite")
+        client.quit()
+
+    def test_a_server_that_does_not_answer_is_told_how_long_it_is_called_and_given_up(self):
+        silent = Silent()
+        master = Master("127.0.0.1", [("127.0.0.1", silent.port)])
+        for each in master, silent:
+            self.addCleanup(each.close)
+        client = self.client(developer=1, sv_master1=f"127.0.0.1:{master.port}", sv_master2="", sv_master3="")
+        window = Window(TITLE)
+        client.run("wait 10")
+
+        # The master's server is pinged, so it is listed; then it is called every three seconds.
+        self.choose(window, FIND_A_SERVER)
+        window.press("Right", "r")
+        wait_until(lambda: silent.count(b"getinfo"), "the ping")
+        window.press("Return")
+        wait_until(lambda: silent.count(b"getchallenge") >= 2, "the second call")
+
+        # The screen tells how long the call goes on, so some seconds after a look at it, it has changed.
+        before = pixels(window)
+        called = silent.count(b"getchallenge")
+        wait_until(lambda: silent.count(b"getchallenge") >= called + 3, "three calls more")
+        self.assertTrue(pixels(window) != before, "the screen of the call does not change")
+
+        # Escape gives up and goes back to the browser, where Return calls the same server again.
+        window.press("Escape")
+        await_state(client, DISCONNECTED)
+        called = silent.count(b"getchallenge")
+        window.press("Return")
+        self.assertEqual(wait_until(lambda: (now := state(client)) != DISCONNECTED and now, "a game"), CONNECTING)
+        wait_until(lambda: silent.count(b"getchallenge") > called, "the call from the browser")
         client.quit()
 
     def test_settings_and_a_master_that_cannot_be_found(self):
@@ -236,13 +302,32 @@ class MenuTest(EngineTest):
         window.type("Ann Runner\n")
         wait_until(lambda: client.get("name") == "Ann Runner", "the name")
 
-        # In full screen the sizes follow on from the screen's, and a chosen one is a window.
+        # Alt+Enter keeps the page open. In full screen the sizes follow on from the screen's, and a chosen one is a
+        # window.
         window.press("alt+Return")
         wait_until(lambda: has_window_of_size(1280, 1024), "the full screen")
         window = Window(TITLE)
         client.run("wait 10")
-        self.choose(window, SETTINGS)
         window.press("Left", "Return")
         wait_until(lambda: has_window_of_size(960, 540), "the window of the chosen size")
         self.assertEqual(client.get("r_fullscreen"), "0")
+
+        # So it does in a game, whose menu stays open.
+        window = Window(TITLE)
+        client.run("wait 10")
+        window.press("Escape", "Return")
+        await_state(client, ACTIVE)
+        # The client refuses a restart of the renderer for half a second after the game's start, and the server's
+        # time runs no faster than the clock.
+        start = server_time(client)
+        wait_until(lambda: server_time(client) >= start + RESTART_GUARD_MSEC, "the game to run half a second")
+        window.press("Escape")
+        wait_until(lambda: client.get("cl_paused") == "1", "the in-game menu")
+        window.press("Down", "Down", "Return", "alt+Return")
+        wait_until(lambda: has_window_of_size(1280, 1024), "the full screen")
+        window = Window(TITLE)
+        client.run("wait 10")
+        volume = float(client.get("s_volume"))
+        window.press(*["Down"] * VOLUME_ROW, "Left")
+        wait_until(lambda: abs(float(client.get("s_volume")) - (volume - 0.1)) < 1e-6, "the quieter sound")
         client.quit()

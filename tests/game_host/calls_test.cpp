@@ -57,6 +57,34 @@ TEST(GameModule, ItsCommandsThatStopItRunWhenItsFrameIsOver) {
     }
 }
 
+// A module that keeps every source it loads still has all its handles after a restart and on the next map: its sources
+// went with the instance that loaded them.
+// Deliberate, see docs/choices.md: sources go with the module that loaded them.
+TEST(GameModule, TheSourcesItLeavesOpenGoWithIt) {
+    constexpr int32_t FIRST = 0xe7000, LAST = 0xe7004, COUNT = 0xe7008;
+    // At its start the module loads one source more than it has handles for, and frees none. Any file will do: a
+    // source is read only when a token is asked for.
+    const std::string keepsAll = Str_Format(
+        "data name; text \"maps/test.bsp\"; local 24; load4; const %i; ne done; "
+        "again: const %i; const name; arg 8; syscall %i; store4; "
+        "const %i; load4; const 0; ne later; const %i; const %i; load4; store4; later: "
+        "const %i; const %i; load4; const 1; add; store4; const %i; load4; const 64; lti again; done: const 0",
+        GAME_INIT, LAST, static_cast<int>(trap_Precomp_LoadSourceHandle), COUNT, FIRST, LAST, COUNT, COUNT, COUNT);
+    for (const vmInterpret_t mode : {VMI_BYTECODE, VMI_COMPILED}) {
+        Puppet game{Course_Scene(), keepsAll, mode};
+        const auto handles = [&game] { return Str_Format("%d %d", game.At<int32_t>(FIRST), game.At<int32_t>(LAST)); };
+        ASSERT_EQ(handles(), "1 0") << "mode " << mode;
+
+        for (const char* command : {"map_restart 0", "map_restart 0", "map test", "devmap test"}) {
+            com.frameTime += 1000;
+            EXPECT_THAT(Test_Run(command),
+                        HasSubstr("Warning: file maps/test.bsp and 62 others left open by the module, freed with it\n"))
+                << command;
+            EXPECT_EQ(handles(), "1 0") << command << " in mode " << mode;
+        }
+    }
+}
+
 // What the engine's state shows cannot be changed by the module: a server that says it is not running would be
 // started a second time by the next map.
 // Deliberate, see docs/choices.md: sv_running and cl_running are not the modules' to set.
@@ -167,6 +195,21 @@ TEST_F(GameCalls, DebugPolygonsComeFromASmallPool) {
     EXPECT_EQ(game.Call(trap_DebugPolygonCreate, {1, 3, buffer}), 0);
     for (const int32_t number : {-1, 2, 1}) game.Call(trap_DebugPolygonDelete, {number});
     EXPECT_EQ(game.Call(trap_DebugPolygonCreate, {1, 3, buffer}), 1);
+}
+
+// A restart gives the module its first memory again, where no handle of a file that it opened is kept.
+TEST(GameModule, ARestartClosesTheFilesItLeftOpen) {
+    Puppet game{Course_Scene()};
+    const int32_t handle = game.Put(int32_t{0});
+    const auto open = [&game, handle] {
+        game.Call(trap_FS_FOpenFile, {game.Put("maps/test.bsp"), handle, FS_MODE_READ});
+        return game.At<int32_t>(handle);
+    };
+    const int32_t first = open();
+    ASSERT_NE(first, 0);
+    com.frameTime += 1000;
+    EXPECT_THAT(Test_Run("map_restart 0"), HasSubstr(Str_Format("YA:%d:maps/test.bsp leaked filehandle", first)));
+    EXPECT_EQ(open(), first);
 }
 
 TEST(GameModule, OneThatFailsToShutDownIsGoneAllTheSame) {

@@ -283,21 +283,66 @@ TEST_F(Script, HandlesAreReusedLowestFirstAndSeeGlobalDefines) {
     core.AddFile("ui/menu.txt", "\nGREETING");
     ASSERT_TRUE(Precomp_AddGlobalDefine("GREETING \"hello\""));
     for (sourceHandle_t expected = 1; expected <= 63; ++expected)
-        ASSERT_EQ(Precomp_LoadSourceHandle("ui/menu.txt"), expected);
-    EXPECT_EQ(Precomp_LoadSourceHandle("ui/menu.txt"), 0);
-    EXPECT_TRUE(Precomp_FreeSourceHandle(5));
-    EXPECT_FALSE(Precomp_FreeSourceHandle(5) || Precomp_FreeSourceHandle(64) || Precomp_FreeSourceHandle(-1));
-    EXPECT_EQ(Precomp_LoadSourceHandle("ui/menu.txt"), 5);
+        ASSERT_EQ(Precomp_LoadSourceHandle(VM_UI, "ui/menu.txt"), expected);
+    EXPECT_EQ(Precomp_LoadSourceHandle(VM_UI, "ui/menu.txt"), 0);
+    EXPECT_TRUE(Precomp_FreeSourceHandle(VM_UI, 5));
+    EXPECT_FALSE(Precomp_FreeSourceHandle(VM_UI, 5) || Precomp_FreeSourceHandle(VM_UI, 64) ||
+                 Precomp_FreeSourceHandle(VM_UI, -1));
+    EXPECT_EQ(Precomp_LoadSourceHandle(VM_UI, "ui/menu.txt"), 5);
 
     moduleToken_t token;
     char name[8];
     int32_t line = 0;
-    ASSERT_TRUE(Precomp_ReadTokenHandle(5, token) && Precomp_SourceFileAndLine(5, name, line));
+    ASSERT_TRUE(Precomp_ReadTokenHandle(VM_UI, 5, token) && Precomp_SourceFileAndLine(VM_UI, 5, name, line));
     EXPECT_EQ(Str_Format("%s %d %s %d", token.text, token.type, name, line), "hello 1 ui/menu 2");
-    EXPECT_FALSE(Precomp_ReadTokenHandle(5, token));
+    EXPECT_FALSE(Precomp_ReadTokenHandle(VM_UI, 5, token));
 
-    for (sourceHandle_t handle = 1; handle <= 63; ++handle) Precomp_FreeSourceHandle(handle);
+    for (sourceHandle_t handle = 1; handle <= 63; ++handle) Precomp_FreeSourceHandle(VM_UI, handle);
     Precomp_FreeGlobalDefines();
+}
+
+// Each module has handles of its own: another's handle is as bad as one never loaded, and a module that keeps all of
+// its own leaves the others theirs, until it is freed with what it left open.
+// Deliberate, see docs/choices.md: each module has handles of its own.
+TEST_F(Script, EachModuleReachesOnlyItsOwnSources) {
+    core.AddFile("ui/menu.txt", "menu");
+    core.AddFile("game/items.txt", "items");
+    for (sourceHandle_t expected = 1; expected <= 63; ++expected)
+        ASSERT_EQ(Precomp_LoadSourceHandle(VM_GAME, "game/items.txt"), expected);
+    ASSERT_EQ(Precomp_LoadSourceHandle(VM_GAME, "game/items.txt"), 0);
+    ASSERT_EQ(Precomp_LoadSourceHandle(VM_UI, "ui/menu.txt"), 1);
+
+    moduleToken_t token{.type = TOKEN_PUNCTUATION, .text = "untouched"};
+    char name[16] = "untouched";
+    int32_t line = -1;
+    for (const vmSlot_t stranger : {VM_CGAME, VM_UI}) {
+        for (const sourceHandle_t handle : {2, 63}) {
+            SCOPED_TRACE(Str_Format("module %d, handle %d", stranger, handle));
+            EXPECT_FALSE(Precomp_ReadTokenHandle(stranger, handle, token));
+            EXPECT_FALSE(Precomp_SourceFileAndLine(stranger, handle, name, line));
+            EXPECT_FALSE(Precomp_FreeSourceHandle(stranger, handle));
+        }
+    }
+    EXPECT_EQ(Str_Format("%d %s %s %d", token.type, token.text, name, line), "5 untouched untouched -1");
+    ASSERT_TRUE(Precomp_ReadTokenHandle(VM_UI, 1, token));
+    EXPECT_STREQ(token.text, "menu");
+    ASSERT_TRUE(Precomp_ReadTokenHandle(VM_GAME, 1, token));
+    EXPECT_STREQ(token.text, "items");
+    ASSERT_TRUE(Precomp_FreeSourceHandle(VM_GAME, 1));
+    EXPECT_TRUE(Precomp_SourceFileAndLine(VM_UI, 1, name, line));
+
+    Test_TakeOutput();
+    Precomp_FreeModuleSources(VM_GAME);
+    EXPECT_EQ(Test_TakeOutput(),
+              "^3Warning: file game/items.txt and 61 others left open by the module, freed with it\n");
+    EXPECT_EQ(Precomp_LoadSourceHandle(VM_GAME, "game/items.txt"), 1);
+    ASSERT_TRUE(Precomp_SourceFileAndLine(VM_UI, 1, name, line));
+    EXPECT_STREQ(name, "ui/menu.txt");
+
+    Precomp_CheckOpenHandles();
+    EXPECT_THAT(Test_TakeOutput(), AllOf(HasSubstr("Error: file game/items.txt still open in precompiler\n"),
+                                         HasSubstr("Error: file ui/menu.txt still open in precompiler\n")));
+    for (const vmSlot_t module : {VM_GAME, VM_CGAME, VM_UI}) Precomp_FreeModuleSources(module);
 }
 
 // Deliberate, see docs/choices.md: numbers have no sign and no exponent, as written files expect.

@@ -172,5 +172,5 @@ void CL_SaveCachedServers() {
     Bytes_Append(file, Bytes_OfRecord(cacheHeader_t{cl_browser.globalCount, cl_browser.favoriteCount}));
     Bytes_Append(file, Bytes_OfArray(cl_browser.global));
     Bytes_Append(file, Bytes_OfArray(cl_browser.favorites));
-    FS_SaveFile(CACHE_FILE, file);
+    FS_ReportSave(CACHE_FILE, FS_SaveFile(CACHE_FILE, file));
 }

@@ -46,13 +46,11 @@ void Con_Dump_f() {
         Com_Printf("%s: Invalid filename extension '%s'.\n", "Con_Dump_f", extension.c_str());
         return;
     }
-    const File file = FS_FOpenFileWrite(name);
-    if (!file) {
-        Com_Printf("ERROR: couldn't open %s.\n", name);
-        return;
-    }
-    Com_Printf("Dumped console text to %s.\n", name);
-    FS_Write(Bytes_OfText(PlainText()), file);
+    const std::string text = PlainText();
+    const fileSave_t save = FS_SaveFile(name, Bytes_OfText(text));
+    if (save.result == SAVE_NOT_OPENED) Com_Printf("ERROR: couldn't open %s.\n", name);
+    FS_ReportSave(name, save);
+    if (save.result == SAVE_DONE) Com_Printf("Dumped console text to %s.\n", name);
 }
 
 void CompleteDumpName(const char*, int wordNumber) {

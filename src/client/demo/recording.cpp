@@ -1,5 +1,7 @@
 // Writing a demo: the game state first, then every message as it arrives, or as playback rebuilds it.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "base/bytes.h"
@@ -31,31 +33,51 @@ int FinalProtocol() {
     return legacy ? PROTOCOL_LEGACY : PROTOCOL_CURRENT;
 }
 
-// Another recording of the same name gets the first free counter, unless the user named it.
+// Another recording of the same name gets the first free counter, unless the user named it: then it replaces it.
 std::string FinalName() {
     const demoRecording_t& recording = connection.recording;
     const int protocol = FinalProtocol();
     std::string name = Str_Format("%s.dm_%d", recording.name.c_str(), protocol);
-    if (recording.explicitName) {
-        if (FS_HomeFileExists(name.c_str())) FS_HomeRemove(name.c_str());
-        return name;
-    }
+    if (recording.explicitName) return name;
     for (int counter = 1; counter <= LAST_NAME_COUNTER && FS_HomeFileExists(name.c_str()); ++counter)
         name = Str_Format("%s-%02d.dm_%d", recording.name.c_str(), counter, protocol);
     return name;
 }
 
+void NoteFailure() {
+    std::string& failure = connection.recording.failure;
+    if (failure.empty()) failure = std::strerror(errno);
+}
+
+// A recording that lost a byte is not saved, so every write counts.
+void WriteToDemo(std::span<const uint8_t> bytes) {
+    if (!bytes.empty() && FS_Write(bytes, connection.recording.file) == 0) NoteFailure();
+}
+
 void WriteRecord(int32_t sequence, std::span<const uint8_t> body) {
-    const File& file = connection.recording.file;
     const demoRecordHeader_t header = {sequence, static_cast<int32_t>(body.size())};
-    FS_Write(Bytes_OfRecord(header), file);
-    FS_Write(body, file);
+    WriteToDemo(Bytes_OfRecord(header));
+    WriteToDemo(body);
 }
 
 void WriteEndMarks() {
     // The mark twice, and the pair again: the form that readers of these files have always found.
     constexpr int32_t marks[] = {DEMO_END_MARK, DEMO_END_MARK, DEMO_END_MARK, DEMO_END_MARK};
-    FS_Write(Bytes_OfArray(std::span{marks}), connection.recording.file);
+    WriteToDemo(Bytes_OfArray(std::span{marks}));
+}
+
+// Under its final name, in one step, only when all of it was written; else a file of that name stays as it was.
+void SaveRecording() {
+    demoRecording_t& recording = connection.recording;
+    const std::string written = recording.name + TEMPORARY_EXTENSION;
+    const std::string name = FinalName();
+    if (recording.failure.empty()) {
+        FS_ReportSave(name, FS_SaveWrittenFile(written.c_str(), name.c_str()));
+        return;
+    }
+    FS_HomeRemove(written.c_str());
+    Com_Printf("^3WARNING: the demo could not be written whole (%s), and was not saved as %s\n",
+               recording.failure.c_str(), name.c_str());
 }
 
 std::string AutomaticName() {
@@ -178,6 +200,7 @@ void CL_Record_f() {
     Com_Printf("recording to %s.\n", recording.name.c_str());
 
     recording.file = FS_FOpenFileWrite((recording.name + TEMPORARY_EXTENSION).c_str());
+    recording.failure.clear();
     if (!recording.file) {
         Com_Printf("ERROR: couldn't open.\n");
         recording.name.clear();
@@ -195,8 +218,9 @@ void CL_StopRecord_f() {
     demoRecording_t& recording = connection.recording;
     if (recording.file) {
         WriteEndMarks();
+        if (!FS_Flush(recording.file)) NoteFailure();
         recording.file.Close();
-        FS_Rename((recording.name + TEMPORARY_EXTENSION).c_str(), FinalName().c_str());
+        SaveRecording();
     }
     Com_Printf(recording.active ? "Stopped demo recording.\n" : "Not recording a demo.\n");
     recording.active = recording.singlePlayer = false;

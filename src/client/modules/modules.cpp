@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "base/print.h"
+#include "botlib/source_calls.h"
 #include "client/client.h"
 #include "client/console/console.h"
 #include "client/input/keys.h"
@@ -39,6 +40,14 @@ vm_t* Load(vmSlot_t slot, vmSystemCalls_t systemCalls, const char* modeVariable)
     return VM_Create(slot, systemCalls, mode);
 }
 
+// The module goes with the files and sources that it left open.
+void Free(vm_t* module, fsOwner_t owner) {
+    const vmSlot_t slot = VM_SlotOf(*module);
+    VM_Free(module);
+    FS_VM_CloseLeakedFiles(owner);
+    Precomp_FreeModuleSources(slot);
+}
+
 // This also runs in the clean-up after an error, where a second one would be fatal.
 void Unload(vm_t*& slot, int32_t shutdownEntry, fsOwner_t owner) {
     vm_t* module = std::exchange(slot, nullptr);
@@ -48,8 +57,7 @@ void Unload(vm_t*& slot, int32_t shutdownEntry, fsOwner_t owner) {
         if (error.code == ERROR_FATAL) throw;
         Com_Printf("^3WARNING: a module failed while shutting down: %s\n", error.message.c_str());
     }
-    VM_Free(module);
-    FS_VM_CloseLeakedFiles(owner);
+    Free(module, owner);
 }
 
 vm_t* LoadUI() {
@@ -99,7 +107,7 @@ void CL_InitUI() {
 
     const int32_t version = CL_CallUI(UI_GETAPIVERSION);
     if (version != UI_API_VERSION && version != UI_OLD_API_VERSION) {
-        VM_Free(std::exchange(modules.ui, nullptr));
+        Free(std::exchange(modules.ui, nullptr), FS_OWNER_UI);
         Com_Error(ERROR_DROP, "User Interface is version %d, expected %d", version, UI_API_VERSION);
     }
     CL_CallUI(UI_INIT, cls.state > CONN_DISCONNECTED && cls.state < CONN_ACTIVE);

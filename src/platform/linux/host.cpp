@@ -66,9 +66,11 @@ void Sys_CatchSignals() {
     sigaction(SIGTERM, &action, nullptr);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
-    // A reader that went away, or a terminal that belongs to another job, fails the call and not the program.
+    // A reader that went away, a terminal that belongs to another job, or a file that reaches the size that the
+    // process may write, fails the call and not the program: the last is then told as a full disk is.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGTTIN, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool Sys_QuitRequested() {

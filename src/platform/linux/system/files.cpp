@@ -85,10 +85,6 @@ bool Sys_RenameFile(const std::string& from, const std::string& to) {
     return !Exists(target) && std::rename(Sys_NativePath(from).c_str(), target.c_str()) == 0;
 }
 
-bool Sys_ReplaceFile(const std::string& from, const std::string& to) {
-    return std::rename(Sys_NativePath(from).c_str(), Sys_NativePath(to).c_str()) == 0;
-}
-
 bool Sys_ClearReadOnlyAttribute(const std::string& path) {
     const std::string native = Sys_NativePath(path);
     struct stat status = {};

@@ -50,11 +50,6 @@ bool Sys_RenameFile(const std::string& from, const std::string& to) {
     return MoveFileA(from.c_str(), to.c_str());
 }
 
-// A plain move refuses an existing target.
-bool Sys_ReplaceFile(const std::string& from, const std::string& to) {
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-}
-
 bool Sys_ClearReadOnlyAttribute(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return false;

@@ -20,6 +20,8 @@ import unittest
 EXECUTABLE = pathlib.Path(os.environ["NEMRA"]).resolve()
 WINDOWS = EXECUTABLE.suffix == ".exe"
 PATIENCE = 120  # seconds; only a failing test waits that long
+# By its path: Wine looks a bare name up through the shell, which now and then fails under load as the prefix starts.
+WINEBOOT = r"C:\windows\system32\wineboot.exe"
 
 
 def wait_until(condition, what):
@@ -79,7 +81,7 @@ def start_wine():
     subprocess.run(["wineserver", "-k"], **quiet)
     subprocess.run(["wineserver", "-p"], **quiet)
     atexit.register(subprocess.run, ["wineserver", "-k"], **quiet)
-    subprocess.run(["wine", "wineboot"], check=True, **quiet)
+    subprocess.run(["wine", WINEBOOT], check=True, **quiet)
 
 
 def _limit_child(input_closed, file_size_limit, windows):

@@ -27,7 +27,9 @@ from test_client import ACTIVE, SERVER
 
 DISCONNECTED = 1
 STEP_SECONDS = 45  # what one step may take, its fault included
-TIMEOUT_SECONDS = 8  # the server's, which ends a client whose farewell was lost
+# The server's, which ends a client whose farewell was lost. It is set only for the last step: a client sends nothing
+# while it loads the map, which on a busy machine takes longer than that.
+TIMEOUT_SECONDS = 8
 ARCHIVE = "zz_extra.pk3"
 VIDEO_QUIET_SECONDS = 0.6
 FILLERS, FILLER_LENGTH = 3, 225
@@ -132,7 +134,7 @@ class Walk:
         blocks = len(archive) // 1024 + 1
 
         server = self.start(server_home, executable=SERVER, dedicated=1, developer=1, sv_pure=1, sv_allowDownload=1,
-                            sv_dlRate=0, sv_noReferencedPaks=0, sv_timeout=TIMEOUT_SECONDS)
+                            sv_dlRate=0, sv_noReferencedPaks=0)
         for line in fillers():
             server.run(line)
         server.run("map course")
@@ -164,6 +166,7 @@ class Walk:
         self.step("first snapshot", None, active)
         if len(clients_on(server)) != 1:
             raise AssertionError(f"the server holds {clients_on(server)} after a reconnect")
+        server.run(f"sv_timeout {TIMEOUT_SECONDS}")
         self.step("disconnect", lambda: client.send("disconnect"),
                   lambda: state(client) == DISCONNECTED and not clients_on(server))
         # A farewell that was lost leaves the server to find out by the silence.

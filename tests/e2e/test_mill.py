@@ -16,7 +16,13 @@ BOB_PERIOD_MSEC = 8000
 BOB_AT_FAR_LEDGE_MSEC, BOB_AT_NEAR_LEDGE_MSEC = 2000, 6000
 BOB_STAY_MSEC = 500  # either side of those
 PIT_EDGE = 832  # of the near ledge
+LADDER_HALF_WAY_Z = 100  # of the runner on the ladder up to the balcony, 160 high
+BALCONY_X = 656  # just past the top of the ladder
 WALKING_SPEED = 160  # units a second, with Shift held
+# The last of a walk to a place is taken in steps of a frame each, at this rate or slower: a step walks about 6
+# units at this rate, and a frame's walk and the stop after it however long the frames take.
+STEPPING_FPS = 20
+STEPPED_UNITS = 48
 
 # From the start the runner looks along +x at the yard's far wall, 90 degrees high on a 4:3 window and wider on a
 # wider one. On the wall are the screen, on the right of the door, and the window onto it, on the left; the lamp
@@ -27,6 +33,7 @@ EYE = (48, 0, 50)
 WALL_X = 383
 SCREEN = ((-118, -74), (46, 146))  # y and z, a little inside its edges
 WINDOW = ((82, 110), (62, 130))
+LEAST_SEEN = 16  # pixels across and down of what is judged
 LAMP_PERIOD_MSEC = 4000
 LAMP_LEFT_MSEC, LAMP_RIGHT_MSEC = 1000, 3000
 LAMP_NEAR_MSEC = 600  # either side of those, when the lamp is still well over to its side
@@ -37,6 +44,7 @@ DOOR_XS, DOOR_YS = (392, 408), (-64, 64)
 DOOR_RAISED_Z = 120
 DOOR_RISE_MSEC = 300
 DOOR_OPENS_X = 236  # a little nearer than it must be
+DOOR_SEEN_X = 300  # any nearer, and its underside leaves the top of the picture
 TELEPORTER_LEAP_X = 1200  # a jump from here at a run flies into the teleporter
 
 # The three water wheels, one of each kind of model file, turn round a y axis in a row across the cistern, each
@@ -62,8 +70,11 @@ def on_screen(eye, x, y, z):
 
 
 def region(eye, x, ys, zs):
-    """As an ffmpeg crop of the pixels that show that upright rectangle at x."""
+    """As an ffmpeg crop of the pixels that show that upright rectangle at x, as far as they are in the picture. A crop
+    that reached past the picture's edge would be moved back inside it, over what lies beside the rectangle."""
     (left, top), (right, bottom) = on_screen(eye, x, ys[1], zs[1]), on_screen(eye, x, ys[0], zs[0])
+    left, top, right, bottom = max(left, 0), max(top, 0), min(right, WIDTH), min(bottom, HEIGHT)
+    assert right - left >= LEAST_SEEN and bottom - top >= LEAST_SEEN, f"{ys}, {zs} at {x} is hardly seen from {eye}"
     return f"crop={int(right - left)}:{int(bottom - top)}:{int(left)}:{int(top)}"
 
 
@@ -79,6 +90,13 @@ def level_region(eye, xs, ys, z):
 
 def screenshot(client, name):
     """Takes a screenshot, and returns its path and the client's time of the frame that it shows."""
+    path, time, _ = screenshot_and_place(client, name)
+    return path, time
+
+
+def screenshot_and_place(client, name):
+    """Takes a screenshot, and returns its path, the client's time of the frame that it shows and the eye that it is
+    seen from."""
     path = client.game / "screenshots" / f"{name}.jpg"
     # The shot is of the next frame drawn. Commands run twice in a frame, before the server's part and before the
     # client's, so the line after two waits runs once that frame is drawn and before the next one is.
@@ -86,8 +104,9 @@ def screenshot(client, name):
     wrote = text.find(f"Wrote screenshots/{name}.jpg")
     at = re.search(r"^at (\d+), the server at", text, re.M)
     assert 0 <= wrote < at.start(), f"the time was not read in the frame of the shot:\n{text}"
+    x, y, z = map(int, re.search(r"predicted (-?\d+) (-?\d+) (-?\d+)", text).groups())
     wait_until(path.exists, "the screenshot")
-    return path, int(at[1])
+    return path, int(at[1]), (x, y, z + EYE_HEIGHT)
 
 
 def parts_of(path, scale, pixel_format, *crops):
@@ -168,26 +187,26 @@ class MillTest(EngineTest):
         client.quit()
 
     def test_near_the_door_its_raised_underside_is_lit_and_the_window_shows_only_the_screen(self):
-        client = self.client("devmap mill", r_customWidth=WIDTH, r_customHeight=HEIGHT)
+        # Nearer the wall the window lies at the top left, where the console's latest lines would be written over it.
+        client = self.client("devmap mill", r_customWidth=WIDTH, r_customHeight=HEIGHT, con_notifyLines=0)
         wait_until(lambda: "predicted" in client.run("where"), "the mill")
         Window(TITLE)
         player = Player(self, client)
 
-        # Near enough that the door opens and stays up; the capture follows a moment by which it has finished rising.
-        player.hold("shift", "w")
-        player.until(lambda x, y, z, time: x >= DOOR_OPENS_X, "the door to open")
-        player.release("w", "shift")
-        wait_until(lambda: player.where()[:3] == player.where()[:3], "the runner to stand")
-        x, y, z, stood = player.where()
+        # Near enough that the door opens and stays up, and not so near that its underside is out of sight; the
+        # capture follows a moment by which it has finished rising, and is judged from where it was taken.
+        player.step_into(DOOR_OPENS_X, DOOR_SEEN_X, "a place near the door")
+        stood = player.until_still("the runner to stand")[3]
         player.until(lambda x, y, z, time: time >= stood + DOOR_RISE_MSEC, "the door to rise")
-        eye = (x, y, z + EYE_HEIGHT)
-        underside = colours(client, "door", level_region(eye, DOOR_XS, DOOR_YS, DOOR_RAISED_Z))[1][0]
-        self.assertGreater(sum(underside) / 3, 26, f"the door's underside from {x}: {underside}")
+        path, _, eye = screenshot_and_place(client, "door")
+        underside = tuple(parts_of(path, "scale=1:1", "rgb24", level_region(eye, DOOR_XS, DOOR_YS, DOOR_RAISED_Z))[0])
+        self.assertGreater(sum(underside) / 3, 26, f"the door's underside from {eye}: {underside}")
 
         # Seen this close and this far aside, the window still shows nothing of the wall round the screen.
-        window = pictures(client, "window", "scale=8:8", "rgb24", region(eye, WALL_X, *WINDOW))[0]
+        path, _, eye = screenshot_and_place(client, "window")
+        window = parts_of(path, "scale=8:8", "rgb24", region(eye, WALL_X, *WINDOW))[0]
         for cell in (tuple(window[i:i + 3]) for i in range(0, len(window), 3)):
-            self.assertTrue(is_mostly(cell, 0) or is_mostly(cell, 2), f"the window shows {cell} from {x}")
+            self.assertTrue(is_mostly(cell, 0) or is_mostly(cell, 2), f"the window shows {cell} from {eye}")
         client.quit()
 
     def test_the_menu_veils_the_view_without_what_is_drawn_over_it(self):
@@ -210,17 +229,17 @@ class MillTest(EngineTest):
         Window(TITLE)
         player = Player(self, client)
 
-        # Straight on through the door and up the ladder, to wait on the balcony, short of the pit.
+        # Straight on through the door and up the ladder, to wait on the balcony a little short of the pit.
         player.hold("w")
-        player.until(lambda x, y, z, time: z > 150, "the top of the ladder")
+        player.until(lambda x, y, z, time: z > LADDER_HALF_WAY_Z, "the ladder")
         player.release("w")
-        player.until_still("the runner to stand on the balcony")
+        player.step_into(PIT_EDGE - 48, PIT_EDGE - 24, "the runner to stand near the pit", held_to=BALCONY_X)
 
-        # A walk that ends at the edge when the platform is there, then onto it, and off at the far side once it is
-        # there. The platform waits long enough that the keys may be late.
+        # A walk that ends at the edge as the platform comes, then onto it, and off at the far side once it is there.
+        # The platform stays long enough that the keys may be late by most of the time that it is there.
         x = player.where()[0]
         walk_msec = (PIT_EDGE - x) * 1000 // WALKING_SPEED
-        until_there = lambda time: (BOB_AT_NEAR_LEDGE_MSEC - time) % BOB_PERIOD_MSEC
+        until_there = lambda time: (BOB_AT_NEAR_LEDGE_MSEC - BOB_STAY_MSEC - time) % BOB_PERIOD_MSEC
         player.until_server(lambda x, y, z, time: until_there(time) <= walk_msec, "the time to set off")
         player.hold("shift", "w")
         player.until(lambda x, y, z, time: x >= PIT_EDGE + 16, "the runner to step onto the platform")
@@ -309,11 +328,34 @@ class Player:
         return wait_until(lambda: condition(*self.where()), what)
 
     def until_still(self, what):
-        """Until the runner is where it was a frame or more before; two looks in one frame would show no move."""
+        """Until the runner is where it was a frame or more before; two looks in one frame would show no move. Returns
+        the place and the client's time."""
         def still():
             (*earlier, then), (*later, now) = self.where(), self.where()
-            return now > then and earlier == later
+            return now > then and earlier == later and (*later, now)
         return wait_until(still, what)
+
+    def step_into(self, low, high, what, held_to=None):
+        """Walks along x until the runner stands between low and high: with the keys held as far as `held_to`, and from
+        there in steps that the console lets go of in the frame after the one that took them. A key let go late on a
+        busy machine carries the runner on, but a step goes no further than a frame's walk, however slow the frames;
+        they are kept long enough that a step goes some way on a quick machine too."""
+        held_to = low - STEPPED_UNITS if held_to is None else held_to
+        if self.where()[0] < held_to:
+            self.hold("shift", "w")
+            self.until(lambda x, y, z, time: x >= held_to, what)
+            self.release("w", "shift")
+        rate = self.client.get("com_maxfps")
+        self.client.run(f"com_maxfps {STEPPING_FPS}")
+
+        def there():
+            x = self.until_still(what)[0]
+            button = "forward" if x < low else "back" if x > high else None
+            if button:
+                self.client.run(f"+speed; +{button}; wait 2; -{button}; -speed")
+            return not button
+        wait_until(there, what)
+        self.client.run(f"com_maxfps {rate}")
 
     def until_server(self, condition, what):
         """Until the condition holds of the place and the server's time."""

@@ -37,7 +37,9 @@ class SavingTest(EngineTest):
         demo.parent.mkdir()
         demo.write_bytes(old)
 
-        client = self.client(file_size_limit=40000)
+        # Less than the first block that the demo's stream writes, so that its first write fails however slowly
+        # the game runs; a larger limit waited for an idle game's snapshots to fill it, which a busy machine slows.
+        client = self.client(file_size_limit=3000)
         client.send("map course")
         await_state(client, ACTIVE)
         self.assertIn("recording to demos/mydemo.\n", client.run("record mydemo"))

@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "platform/linux/system/native_path.h"
+#include "platform/shared/system/temporary_name.h"
 #include "platform/system.h"
 
 namespace {
@@ -21,9 +22,6 @@ namespace {
 constexpr int MAX_LINKS_FOLLOWED = 40;
 constexpr size_t MAX_NAME_LENGTH = NAME_MAX;
 constexpr int CREATION_ATTEMPTS = 64;
-constexpr size_t UNIQUE_LETTERS = 8;
-constexpr std::string_view TEMPORARY_EXTENSION = ".tmp";
-constexpr std::string_view LETTERS = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr mode_t NEW_FILE_MODE = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;  // less the umask
 constexpr mode_t PRIVATE_MODE = S_IRUSR | S_IWUSR;
 constexpr mode_t ANY_WRITE = S_IWUSR | S_IWGRP | S_IWOTH;
@@ -108,15 +106,7 @@ std::optional<fileSave_t> Examine(const std::string& path, target_t& target) {
 
 // A name of its own beside the file, no longer than a name may be however long the file's is.
 std::string TemporaryPath(const std::string& path) {
-    static uint32_t counter = 0;
-    std::array<uint8_t, UNIQUE_LETTERS> random = {};
-    Sys_RandomBytes(random);
-    random[0] ^= static_cast<uint8_t>(++counter);
-    random[1] ^= static_cast<uint8_t>(counter >> CHAR_BIT);
-
-    std::string unique = ".";
-    for (const uint8_t byte : random) unique += LETTERS[byte % LETTERS.size()];
-    unique += TEMPORARY_EXTENSION;
+    const std::string unique = Sys_TemporarySuffix();
 
     const std::string folder = FolderOf(path);
     std::string name = path.substr(folder.size());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/shared/system/temporary_name.h"
 #include "platform/system.h"
 #include "platform/win32/system/handle.h"
 
@@ -18,9 +19,6 @@ namespace {
 constexpr size_t MAX_NAME_LENGTH = 255;
 constexpr size_t MAX_PATH_LENGTH = MAX_PATH - 1;
 constexpr int CREATION_ATTEMPTS = 64;
-constexpr size_t UNIQUE_LETTERS = 8;
-constexpr std::string_view TEMPORARY_EXTENSION = ".tmp";
-constexpr std::string_view LETTERS = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::string_view LOCAL_PREFIX = "\\\\?\\";
 constexpr std::string_view NETWORK_PREFIX = "\\\\?\\UNC\\";
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -98,15 +96,7 @@ std::optional<fileSave_t> Examine(const std::string& path, target_t& target) {
 
 // A name of its own beside the file, no longer than a name or a path may be, however long the file's is.
 std::string TemporaryPath(const std::string& path) {
-    static uint32_t counter = 0;
-    std::array<uint8_t, UNIQUE_LETTERS> random = {};
-    Sys_RandomBytes(random);
-    random[0] ^= static_cast<uint8_t>(++counter);
-    random[1] ^= static_cast<uint8_t>(counter >> CHAR_BIT);
-
-    std::string unique = ".";
-    for (const uint8_t byte : random) unique += LETTERS[byte % LETTERS.size()];
-    unique += TEMPORARY_EXTENSION;
+    const std::string unique = Sys_TemporarySuffix();
 
     const std::string folder = FolderOf(path);
     std::string name = path.substr(folder.size());

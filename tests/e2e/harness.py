@@ -98,10 +98,11 @@ def _limit_child(input_closed, file_size_limit, windows):
 class Engine:
     """One run of the executable, with its console on pipes, or with standard input closed as some service managers
     start a server, and optionally with a limit to the size of the files that it writes, or started by the command
-    `wrapper`, which ends by running the words that follow it. `settings` become "+set" lines."""
+    `wrapper`, which ends by running the words that follow it. On Linux, `preload` names libraries to load into it
+    first; `variables` are added to its environment. `settings` become "+set" lines."""
 
     def __init__(self, home, *lines, executable=EXECUTABLE, input_closed=False, file_size_limit=None, wrapper=(),
-                 **settings):
+                 preload=(), variables={}, **settings):
         self.home = pathlib.Path(home)
         self.game = self.home / "velkor"
         self.output = ""
@@ -118,10 +119,13 @@ class Engine:
 
         arguments = [word for name, value in settings.items() for word in ("+set", name, str(value))]
         arguments += [word for line in lines for word in f"+{line}".split()]
-        environment = desktop() if windows or not settings.get("dedicated") else None
-        if environment and not windows:
+        dedicated = bool(settings.get("dedicated"))
+        environment = (desktop() if windows or not dedicated else dict(os.environ)) | variables
+        if not windows:
             # Were the driver unloaded before the exit, the leak checker would take its globals for lost.
-            environment = environment | {"LD_PRELOAD": "libvulkan_lvp.so"}
+            preload = (() if dedicated else ("libvulkan_lvp.so",)) + tuple(preload)
+            if preload:
+                environment["LD_PRELOAD"] = " ".join(preload)
         self.process = subprocess.Popen(
             [*wrapper, *["wine"] * windows, executable, *arguments], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
             stderr=subprocess.STDOUT, env=environment,
